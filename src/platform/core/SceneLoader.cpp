@@ -1,0 +1,435 @@
+#include "platform/core/SceneLoader.h"
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+
+namespace kerb {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kMaxPrefabDepth = 16;
+
+Variant toVariant(const json& j) {
+    switch (j.type()) {
+        case json::value_t::null: return {};
+        case json::value_t::boolean: return Variant::boolean(j.get<bool>());
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float: return Variant::number(j.get<double>());
+        case json::value_t::string: return Variant::string(j.get<std::string>());
+        case json::value_t::array: {
+            std::vector<Variant> l;
+            l.reserve(j.size());
+            for (const auto& x : j) l.push_back(toVariant(x));
+            return Variant::ofList(std::move(l));
+        }
+        case json::value_t::object: {
+            std::vector<std::pair<std::string, Variant>> m;
+            for (auto it = j.begin(); it != j.end(); ++it) m.emplace_back(it.key(), toVariant(it.value()));
+            return Variant::ofMap(std::move(m));
+        }
+        default: return {};
+    }
+}
+
+size_t countObjects(const json& e) {
+    size_t n = 1;
+    if (e.is_object())
+        if (auto it = e.find("children"); it != e.end() && it->is_array())
+            for (const auto& c : *it) n += countObjects(c);
+    return n;
+}
+
+bool readFile(const std::filesystem::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+// Resolves paths among the objects of one build, then among the world's objects.
+class BuildResolver : public RefResolver {
+public:
+    BuildResolver(const std::vector<Object*>& roots, bool survivorsOnly) : roots_(roots), survivorsOnly_(survivorsOnly) {}
+    Object* resolve(std::string_view path, Object* owner) const override {
+        if (path == ".") return owner;
+        if (path.starts_with("./")) return owner ? owner->findChild(path.substr(2)) : nullptr;
+        if (path.starts_with("../")) {
+            Object* base = owner ? owner->parent() : nullptr;
+            path.remove_prefix(3);
+            while (path.starts_with("../")) {
+                base = base ? base->parent() : nullptr;
+                path.remove_prefix(3);
+            }
+            if (base) return path.empty() ? base : base->findChild(path);
+            return absolute(path);
+        }
+        return absolute(path);
+    }
+
+private:
+    Object* absolute(std::string_view path) const {
+        if (path.starts_with("/")) path.remove_prefix(1);
+        const size_t slash = path.find('/');
+        const std::string_view first = path.substr(0, slash);
+        for (Object* r : roots_)
+            if (r->name() == first) {
+                Object* o = slash == std::string_view::npos ? r : r->findChild(path.substr(slash + 1));
+                if (o) return o;
+            }
+        Object* o = World::get().findByPath(path);
+        if (o && survivorsOnly_) {
+            const Object* root = o;
+            while (root->parent()) root = root->parent();
+            if (!root->keptAcrossScenes()) return nullptr;
+        }
+        return o;
+    }
+    const std::vector<Object*>& roots_;
+    bool survivorsOnly_;
+};
+
+}  // namespace
+
+struct SceneBuild::Impl {
+    std::filesystem::path file;
+    std::string label;
+    std::string text;
+    bool haveText = false;
+    bool survivorsOnly = true;
+    Object* parent = nullptr;  // for prefab instances
+    json doc;
+    const json* entries = nullptr;
+    json single;  // a prefab file is one object
+    size_t next = 0;
+    size_t total = 1;
+    size_t built = 0;
+    int stage = 0;
+    std::map<std::string, json> prefabs;
+    struct Pending {
+        Component* comp;
+        const FieldInfo* field;
+        Variant value;
+        std::string where;
+    };
+    std::vector<Pending> pending;
+    std::vector<Handle> staged;  // every root built, finished or not, for discarding
+    std::string error;
+
+    bool fail(std::string msg) {
+        if (error.empty()) error = std::move(msg);
+        return false;
+    }
+    std::string where(const std::string& fileLabel, Object* o) const { return fileLabel + ": " + (o ? o->path() : "(root)"); }
+
+    const json* prefab(const std::string& name, std::string& labelOut) {
+        labelOut = "scenes/prefabs/" + name + ".json";
+        auto it = prefabs.find(name);
+        if (it != prefabs.end()) return &it->second;
+        if (name.empty() || name.find("..") != std::string::npos || name.find('\\') != std::string::npos) return nullptr;
+        std::string txt;
+        if (!readFile(Paths::scenesDir() / "prefabs" / (name + ".json"), txt)) return nullptr;
+        json j = json::parse(txt, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) return nullptr;
+        return &prefabs.emplace(name, std::move(j)).first->second;
+    }
+
+    bool setField(Component* comp, const TypeInfo& ti, const std::string& key, const json& value, const std::string& fileLabel) {
+        const FieldInfo* fi = ti.field(key);
+        const std::string at = where(fileLabel, &comp->object()) + ": " + ti.name + "." + key;
+        if (!fi) return fail(at + ": unknown field");
+        Variant v = toVariant(value);
+        if (fi->isReference) {
+            pending.push_back({comp, fi, std::move(v), at});
+            return true;
+        }
+        FieldContext ctx{nullptr, &comp->object(), false};
+        auto e = fi->set(ti.self(comp), v, ctx);
+        if (!e.empty()) return fail(at + ": " + e);
+        return true;
+    }
+
+    bool addComponents(Object* o, const json& list, const std::string& fileLabel) {
+        if (!list.is_array()) return fail(where(fileLabel, o) + ": components: expected a list");
+        for (const auto& c : list) {
+            if (!c.is_object()) return fail(where(fileLabel, o) + ": components: each entry must be an object");
+            auto t = c.find("type");
+            if (t == c.end() || !t->is_string()) return fail(where(fileLabel, o) + ": component without a \"type\"");
+            const std::string typeName = t->get<std::string>();
+            const TypeInfo* ti = TypeRegistry::instance().find(typeName);
+            if (!ti || !ti->create) return fail(where(fileLabel, o) + ": unknown component '" + typeName + "'");
+            Component* comp = o->addComponent(typeName);
+            for (auto it = c.begin(); it != c.end(); ++it) {
+                if (it.key() == "type") continue;
+                if (it.key() == "enabled") {
+                    if (!it->is_boolean()) return fail(where(fileLabel, o) + ": " + typeName + ".enabled: expected true or false");
+                    comp->setEnabled(it->get<bool>());
+                    continue;
+                }
+                if (!setField(comp, *ti, it.key(), it.value(), fileLabel)) return false;
+            }
+        }
+        return true;
+    }
+
+    bool applyVec(Object* o, const json& v, const char* key, const std::string& fileLabel, vec3& out) {
+        if (std::string(key) == "scale" && v.is_number()) {
+            out = vec3(v.get<float>());
+            return true;
+        }
+        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+            return fail(where(fileLabel, o) + ": " + key + ": expected a list of 3 numbers");
+        out = vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+        return true;
+    }
+
+    // Keys that an object entry, a prefab instance and an override share.
+    bool applyBasics(Object* o, const std::string& key, const json& v, const std::string& fileLabel, bool& handled) {
+        handled = true;
+        if (key == "name") {
+            if (!v.is_string()) return fail(where(fileLabel, o) + ": name: expected a string");
+            o->setName(v.get<std::string>());
+        } else if (key == "tag") {
+            if (!v.is_string()) return fail(where(fileLabel, o) + ": tag: expected a string");
+            o->setTag(v.get<std::string>());
+        } else if (key == "active") {
+            if (!v.is_boolean()) return fail(where(fileLabel, o) + ": active: expected true or false");
+            o->setActive(v.get<bool>());
+        } else if (key == "position" || key == "rotation" || key == "scale") {
+            vec3 x;
+            if (!applyVec(o, v, key.c_str(), fileLabel, x)) return false;
+            if (key == "position") o->setLocalPosition(x);
+            if (key == "rotation") o->setLocalEulerAngles(x);
+            if (key == "scale") o->setLocalScale(x);
+        } else if (key == "keepAcrossScenes") {
+            if (!v.is_boolean()) return fail(where(fileLabel, o) + ": keepAcrossScenes: expected true or false");
+            if (v.get<bool>()) o->keepAcrossScenes();
+        } else {
+            handled = false;
+        }
+        return true;
+    }
+
+    bool applyOverrides(Object* root, const json& ov, const std::string& fileLabel) {
+        if (!ov.is_object()) return fail(where(fileLabel, root) + ": overrides: expected an object");
+        for (auto it = ov.begin(); it != ov.end(); ++it) {
+            Object* target = it.key().empty() ? root : root->findChild(it.key());
+            if (!target) return fail(where(fileLabel, root) + ": overrides: no child '" + it.key() + "'");
+            if (!it->is_object()) return fail(where(fileLabel, target) + ": overrides: expected an object");
+            for (auto f = it->begin(); f != it->end(); ++f) {
+                bool handled = false;
+                if (!applyBasics(target, f.key(), f.value(), fileLabel, handled)) return false;
+                if (handled) continue;
+                Component* comp = target->getComponent(f.key());
+                if (!comp) return fail(where(fileLabel, target) + ": overrides: no component '" + f.key() + "'");
+                if (!f->is_object()) return fail(where(fileLabel, target) + ": " + f.key() + ": expected an object of fields");
+                for (auto fv = f->begin(); fv != f->end(); ++fv) {
+                    if (fv.key() == "enabled" && fv->is_boolean()) {
+                        comp->setEnabled(fv->get<bool>());
+                        continue;
+                    }
+                    if (!setField(comp, comp->type(), fv.key(), fv.value(), fileLabel)) return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    Object* build(const json& e, Object* parentObj, const std::string& fileLabel, int depth) {
+        if (!e.is_object()) {
+            fail(where(fileLabel, parentObj) + ": an object entry must be a JSON object");
+            return nullptr;
+        }
+        if (depth > kMaxPrefabDepth) {
+            fail(where(fileLabel, parentObj) + ": prefabs nested too deep (a prefab that contains itself?)");
+            return nullptr;
+        }
+        Object* o = nullptr;
+        auto pf = e.find("prefab");
+        if (pf != e.end()) {
+            if (!pf->is_string()) {
+                fail(where(fileLabel, parentObj) + ": prefab: expected a name");
+                return nullptr;
+            }
+            std::string plabel;
+            const json* p = prefab(pf->get<std::string>(), plabel);
+            if (!p) {
+                fail(where(fileLabel, parentObj) + ": prefab '" + pf->get<std::string>() + "' is missing or not valid JSON");
+                return nullptr;
+            }
+            o = build(*p, parentObj, plabel, depth + 1);
+            if (!o) return nullptr;
+        } else {
+            o = World::get().createStaged("Object", parentObj);
+            if (!parentObj) staged.push_back(o->handle());
+        }
+        ++built;
+        // Name and transform first: messages about components and children name the object.
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            bool handled = false;
+            if (!applyBasics(o, it.key(), it.value(), fileLabel, handled)) return nullptr;
+        }
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "prefab" || k == "name" || k == "tag" || k == "active" || k == "position" || k == "rotation" ||
+                k == "scale" || k == "keepAcrossScenes")
+                continue;
+            if (k == "components") {
+                if (!addComponents(o, it.value(), fileLabel)) return nullptr;
+            } else if (k == "children") {
+                if (!it->is_array()) {
+                    fail(where(fileLabel, o) + ": children: expected a list");
+                    return nullptr;
+                }
+                for (const auto& c : *it)
+                    if (!build(c, o, fileLabel, depth)) return nullptr;
+            } else if (k == "overrides" && pf != e.end()) {
+                // Applied below, once the prefab's own children exist.
+            } else {
+                fail(where(fileLabel, o) + ": unknown key '" + k + "'");
+                return nullptr;
+            }
+        }
+        if (pf != e.end())
+            if (auto ov = e.find("overrides"); ov != e.end() && !applyOverrides(o, *ov, fileLabel)) return nullptr;
+        return o;
+    }
+};
+
+SceneBuild::SceneBuild(std::filesystem::path file) : impl_(std::make_unique<Impl>()) {
+    impl_->file = std::move(file);
+    const auto rel = impl_->file.lexically_relative(Paths::dataDir());
+    impl_->label = rel.empty() || rel.native().starts_with("..") ? impl_->file.string() : rel.generic_string();
+}
+
+std::unique_ptr<SceneBuild> SceneBuild::fromText(std::string text, std::string label) {
+    auto b = std::unique_ptr<SceneBuild>(new SceneBuild());
+    b->impl_ = std::make_unique<Impl>();
+    b->impl_->text = std::move(text);
+    b->impl_->haveText = true;
+    b->impl_->label = std::move(label);
+    return b;
+}
+
+SceneBuild::~SceneBuild() {
+    if (!committed_) discard();
+}
+
+bool SceneBuild::step(int budget) {
+    Impl& m = *impl_;
+    if (failed() || m.stage == 2) return true;
+    auto failNow = [&] {
+        error_ = m.error;
+        discard();
+        progress_ = 0.f;
+        return true;
+    };
+    if (m.stage == 0) {
+        if (!m.haveText && !readFile(m.file, m.text)) {
+            m.fail(m.label + ": cannot read the file");
+            return failNow();
+        }
+        try {
+            m.doc = json::parse(m.text);
+        } catch (const json::parse_error& e) {
+            std::string why = e.what();
+            if (auto at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);
+            m.fail(m.label + ": malformed JSON: " + why);
+            m.text.clear();
+            return failNow();
+        }
+        m.text.clear();
+        if (!m.doc.is_object()) {
+            m.fail(m.label + ": a scene file must be a JSON object");
+            return failNow();
+        }
+        for (auto it = m.doc.begin(); it != m.doc.end(); ++it)
+            if (it.key() != "objects" && it.key() != "name") {
+                m.fail(m.label + ": unknown key '" + it.key() + "'");
+                return failNow();
+            }
+        auto objs = m.doc.find("objects");
+        if (objs == m.doc.end() || !objs->is_array()) {
+            m.fail(m.label + ": \"objects\" must be a list");
+            return failNow();
+        }
+        m.entries = &*objs;
+        m.total = 0;
+        for (const auto& e : *m.entries) m.total += countObjects(e);
+        if (m.total == 0) m.total = 1;
+        m.stage = 1;
+        progress_ = 0.1f;
+        return false;
+    }
+    const size_t stopAt = m.built + static_cast<size_t>(budget > 0 ? budget : 1);
+    while (m.next < m.entries->size() && m.built < stopAt) {
+        Object* o = m.build((*m.entries)[m.next], m.parent, m.label, 0);
+        if (!o) return failNow();
+        if (!m.parent) roots_.push_back(o);
+        ++m.next;
+    }
+    progress_ = 0.1f + 0.8f * std::min(1.f, static_cast<float>(m.built) / static_cast<float>(m.total));
+    if (m.next < m.entries->size()) return false;
+    BuildResolver resolver(roots_, m.survivorsOnly);
+    for (auto& p : m.pending) {
+        FieldContext ctx{&resolver, &p.comp->object(), false};
+        auto e = p.field->set(p.comp->type().self(p.comp), p.value, ctx);
+        if (!e.empty()) {
+            m.fail(p.where + ": " + e);
+            return failNow();
+        }
+    }
+    m.pending.clear();
+    m.stage = 2;
+    progress_ = 0.9f;
+    return true;
+}
+
+void SceneBuild::allowWorldRefs() { impl_->survivorsOnly = false; }
+
+bool SceneBuild::run() {
+    while (!step(1 << 30)) {
+    }
+    return !failed();
+}
+
+void SceneBuild::commit() {
+    if (failed() || committed_ || impl_->stage != 2) return;
+    committed_ = true;
+    World::get().commitStaged(roots_);
+}
+
+void SceneBuild::discard() {
+    if (committed_ || !impl_) return;
+    for (Handle h : impl_->staged)
+        if (Object* o = World::get().objectAt(h)) World::get().discardStaged(o);
+    impl_->staged.clear();
+    roots_.clear();
+}
+
+Object* instantiatePrefab(const std::string& name, Object* parent) {
+    std::string text = json{{"objects", json::array({json{{"prefab", name}}})}}.dump();
+    auto b = SceneBuild::fromText(std::move(text), "prefab " + name);
+    b->allowWorldRefs();
+    if (!b->run()) {
+        Log::line(b->error());
+        return nullptr;
+    }
+    Object* o = b->roots().empty() ? nullptr : b->roots().front();
+    if (o && parent) o->setParent(parent, false);
+    b->commit();
+    return o;
+}
+
+}  // namespace kerb

@@ -1,0 +1,55 @@
+#pragma once
+// Builds objects from scene files (JSON). A file that is malformed, names an unknown component
+// or field, gives a value of the wrong type or points at a missing object fails with one message
+// naming the file, the object path and the field, and leaves nothing behind.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kerb {
+
+class Object;
+
+/// One scene (or prefab) being built; step() lets an asynchronous load spread the work.
+class SceneBuild {
+public:
+    /// `file` is a scene file; `label` names it in messages.
+    explicit SceneBuild(std::filesystem::path file);
+    /// Builds from text already in memory (tests, fuzzing).
+    static std::unique_ptr<SceneBuild> fromText(std::string text, std::string label);
+    ~SceneBuild();
+
+    /// Lets absolute paths reach any object of the current scene, not only survivors (prefabs
+    /// instantiated during play).
+    void allowWorldRefs();
+    /// Does a slice of the work (at most `budget` objects); true when finished or failed.
+    bool step(int budget = 250);
+    /// Runs to the end.
+    bool run();
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+    /// 0 to 0.9 while building; 0.9 once built.
+    float progress() const { return progress_; }
+    /// Puts the built objects into the world and activates them (onCreate, onEnable).
+    void commit();
+    /// Removes everything built so far, with no hooks.
+    void discard();
+    const std::vector<Object*>& roots() const { return roots_; }
+
+    struct Impl;
+
+private:
+    SceneBuild() = default;
+    std::unique_ptr<Impl> impl_;
+    std::vector<Object*> roots_;
+    std::string error_;
+    float progress_ = 0.f;
+    bool committed_ = false;
+};
+
+/// Builds prefab `name` (scenes/prefabs/NAME.json) under `parent` (nullptr for a root) and
+/// activates it; nullptr and one log line when it cannot be built.
+Object* instantiatePrefab(const std::string& name, Object* parent = nullptr);
+
+}  // namespace kerb

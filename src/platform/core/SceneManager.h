@@ -1,0 +1,102 @@
+#pragma once
+// The scene catalogue (names in build order) and the four ways to change scene: immediate by
+// name, immediate by the current build index, asynchronous by name, and the progress load built
+// on the asynchronous one. Changes complete at the end of the frame that finishes them.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Routine.h"
+
+namespace kerb {
+
+class SceneBuild;
+class Component;
+
+/// What an asynchronous load hands back: its progress (never going backwards) and whether the
+/// new scene has replaced the old one.
+class AsyncLoad {
+public:
+    float progress() const { return progress_; }
+    bool isDone() const { return done_; }
+    bool failed() const { return failed_; }
+    const std::string& sceneName() const { return scene_; }
+
+private:
+    friend class SceneManager;
+    std::string scene_;
+    float progress_ = 0.f;
+    bool done_ = false;
+    bool failed_ = false;
+};
+
+struct SceneEntry {
+    std::string name;
+    std::string file;  // relative to scenes/
+};
+
+class SceneManager {
+public:
+    static SceneManager& get();
+
+    /// Reads scenes/catalogue.json; false (and a log line) when it is missing or bad.
+    bool loadCatalogue();
+    void setCatalogue(std::vector<SceneEntry> scenes);
+    const std::vector<SceneEntry>& catalogue() const { return scenes_; }
+    /// Build index of a scene name, or -1.
+    int indexOf(std::string_view name) const;
+
+    const std::string& activeScene() const { return active_; }
+    int activeIndex() const { return activeIndex_; }
+
+    /// Loads `name` at the end of this frame.
+    void loadScene(std::string_view name);
+    /// Reloads the scene at `buildIndex` at the end of this frame (restart).
+    void loadScene(int buildIndex);
+    /// Starts reading `name` over the next frames; the current scene runs until it is replaced.
+    std::shared_ptr<AsyncLoad> loadSceneAsync(std::string_view name);
+    std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex);
+    /// Replaces the scene right now (start-up, tests, the console). Empty string on success,
+    /// else the loader's message; the current scene stays on failure.
+    std::string loadNow(std::string_view name);
+    /// Builds a scene file that is not in the catalogue, right now (tests and tools).
+    std::string loadFileNow(const std::filesystem::path& file, std::string name);
+
+    /// Whether a change is requested or in progress.
+    bool changePending() const { return pendingImmediate_ || static_cast<bool>(pendingAsync_); }
+    /// Called with the new scene's name each time a scene has been replaced.
+    void addSceneChangeListener(std::function<void(const std::string&)> f) { listeners_.push_back(std::move(f)); }
+    /// The last failed load's message (empty if none).
+    const std::string& lastError() const { return lastError_; }
+
+    /// End-of-frame work: advance the asynchronous load and complete a change.
+    void update();
+    /// Forgets pending changes and the active scene (tests).
+    void reset();
+
+private:
+    SceneManager();
+    std::filesystem::path fileFor(std::string_view name) const;
+    std::string replaceWith(SceneBuild& build, const std::string& name);
+    void failAsync(const std::string& why);
+
+    std::vector<SceneEntry> scenes_;
+    std::string active_;
+    int activeIndex_ = -1;
+    bool pendingImmediate_ = false;
+    std::string immediateName_;
+    std::shared_ptr<AsyncLoad> pendingAsync_;
+    std::unique_ptr<SceneBuild> asyncBuild_;
+    std::vector<std::function<void(const std::string&)>> listeners_;
+    std::string lastError_;
+};
+
+/// The progress load: starts an asynchronous load of `scene` (or reloads the current scene when
+/// `scene` is empty), then on every frame hands the load's progress to `setProgress` until the
+/// new scene replaces this one. Run it with owner.startRoutine(...).
+Routine loadWithProgress(std::string scene, std::function<void(float)> setProgress);
+
+}  // namespace kerb

@@ -1,0 +1,176 @@
+#pragma once
+// The world: every live object, the hook lists, routines, scheduled calls and the frame loop.
+// There is one world per run, reached through World::get(); tests reset it between cases.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Handle.h"
+#include "platform/core/Object.h"
+#include "platform/core/Routine.h"
+
+namespace kerb {
+
+struct MethodInfo;
+
+/// An engine module that takes part in the frame (physics, input, rendering).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// Before any component hook of the frame: input and UI events.
+    virtual void onInput() {}
+    /// Once per fixed step, after every component's onPhysicsStep: step and dispatch events.
+    virtual void onPhysicsStep(float dt) {}
+    /// Last in the frame.
+    virtual void onRender() {}
+    /// The world is being reset (tests): drop all state.
+    virtual void onWorldReset() {}
+};
+
+class World {
+public:
+    static World& get();
+
+    /// Destroys every object at once (with their onDisable/onDestroy) and clears the clocks'
+    /// dependants: for tests and a fresh run. Systems stay registered.
+    void reset();
+
+    /// Creates an active object at the end of the scene (or under `parent`); its components are
+    /// created as they are added.
+    Object* createObject(std::string name, Object* parent = nullptr);
+    /// Marks an object and its children for destruction at the end of the frame.
+    void destroy(Object* o);
+
+    /// One whole frame of `unscaledDt` seconds, in the engine's fixed order.
+    void frame(float unscaledDt);
+    /// Maximum fixed steps per frame (the rest of the time is dropped).
+    void setMaxStepsPerFrame(int n) { maxSteps_ = n > 0 ? n : 1; }
+
+    // Finds: active objects only, in scene order.
+    Object* find(std::string_view nameOrPath) const;
+    Object* findWithTag(std::string_view tag) const;
+    std::vector<Object*> findAllWithTag(std::string_view tag) const;
+    template <class T>
+    T* findComponent() const;
+    template <class T>
+    std::vector<T*> findComponents() const;
+    Component* findComponentByType(std::string_view typeName) const;
+    /// Any object, active or not, by "A/B/C" path from the roots (tools and loaders).
+    Object* findByPath(std::string_view path, bool includeInactive = true) const;
+
+    const std::vector<Object*>& roots() const { return roots_; }
+    /// Depth-first over every object in scene order (inactive included).
+    void forEachObject(const std::function<void(Object&)>& f) const;
+    size_t objectCount() const { return objectCount_; }
+
+    /// Runs after deferred destruction each frame, before rendering (scene changes complete here).
+    void addEndOfFrame(std::function<void()> f) { endOfFrame_.push_back(std::move(f)); }
+    void addSystem(EngineSystem* s);
+    void removeSystem(EngineSystem* s);
+
+    // Used by the scene loader.
+    Object* createStaged(std::string name, Object* parent);
+    void discardStaged(Object* root);
+    /// Puts built roots into the scene and activates them in scene order; every object of the
+    /// load is findable before the first onCreate runs.
+    void commitStaged(const std::vector<Object*>& roots);
+    /// Destroys every root not kept across scene changes, at once (scene replacement).
+    void destroySceneObjects();
+
+    // Engine internals used by Component and Object.
+    Object* objectAt(Handle h) const { return objects_.get(h); }
+    Component* componentAt(Handle h) const { return components_.get(h); }
+    RoutineId startRoutine(Component& owner, Routine r);
+    void stopRoutine(Component& owner, RoutineId id);
+    void stopRoutines(Component& owner);
+    void schedule(Component& owner, const MethodInfo& m, double delay, double period);
+    void cancelScheduled(Component& owner, std::string_view method);
+    bool isScheduled(const Component& owner, std::string_view method) const;
+    /// Flushes deferred destruction now (the frame does this at its end).
+    void flushDestroyed();
+
+private:
+    friend class Object;
+    friend class Component;
+    World() = default;
+    void registerComponent(Component* c);
+    void updateLive(Object& o);
+    void setHierarchyActive(Object& o, bool active);
+    void activateLoaded(Object& o);
+    bool enableComponents(Object& o);
+    void destroyNow(Object* o);
+    void runBegins();
+    void runScheduled();
+    void runRoutines();
+    void compactLists();
+    void deleteObject(Object* o);
+
+    struct RoutineState {
+        Routine::Handle h;
+        Component* owner = nullptr;
+        Handle ownerHandle;
+        unsigned long long id = 0;
+        bool running = false;
+        bool stopped = false;
+    };
+    struct Scheduled {
+        Handle comp;
+        const MethodInfo* method = nullptr;
+        double due = 0.0;
+        double period = -1.0;
+        bool dead = false;
+    };
+
+    SlotTable<Object> objects_;
+    SlotTable<Component> components_;
+    std::vector<std::unique_ptr<Object>> owned_;  // index kept in no particular order
+    std::vector<Object*> roots_;
+    size_t objectCount_ = 0;
+    std::vector<Component*> frameList_, lateList_, stepList_, beginQueue_;
+    bool listsDirty_ = false;
+    std::vector<Object*> doomed_;
+    std::vector<std::unique_ptr<RoutineState>> routines_;
+    unsigned long long nextRoutineId_ = 1;
+    std::vector<Scheduled> scheduled_;
+    std::vector<EngineSystem*> systems_;
+    std::vector<std::function<void()>> endOfFrame_;
+    double stepAccumulator_ = 0.0;
+    int maxSteps_ = 8;
+};
+
+/// Shorthand: the one world.
+inline World& world() { return World::get(); }
+
+template <class T>
+T* World::findComponent() const {
+    T* found = nullptr;
+    std::function<bool(Object&)> visit = [&](Object& o) {
+        if (!o.activeInHierarchy() || o.markedForDestroy()) return false;
+        if (auto* t = o.getComponent<T>()) {
+            found = t;
+            return true;
+        }
+        for (Object* c : o.children())
+            if (visit(*c)) return true;
+        return false;
+    };
+    for (Object* r : roots_)
+        if (visit(*r)) break;
+    return found;
+}
+
+template <class T>
+std::vector<T*> World::findComponents() const {
+    std::vector<T*> out;
+    std::function<void(Object&)> visit = [&](Object& o) {
+        if (!o.activeInHierarchy() || o.markedForDestroy()) return;
+        for (auto* t : o.getComponents<T>()) out.push_back(t);
+        for (Object* c : o.children()) visit(*c);
+    };
+    for (Object* r : roots_) visit(*r);
+    return out;
+}
+
+}  // namespace kerb

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "CoreFixture.h"
+#include "platform/core/SceneLoader.h"
+
+namespace kerb::test {
+namespace {
+
+class Linker : public Component {
+public:
+    ObjectRef target, keeper, self;
+    Ref<Recorder> rec;
+    int count = 0;
+    float speed = 0.f;
+    std::string title;
+    bool flag = false;
+    vec4 colour{0.f};
+    std::vector<vec3> points;
+    std::vector<ObjectRef> others;
+    static void describe(TypeBuilder<Linker>& t) {
+        t.field("target", &Linker::target)
+            .field("keeper", &Linker::keeper)
+            .field("self", &Linker::self)
+            .field("rec", &Linker::rec)
+            .field("count", &Linker::count)
+            .field("speed", &Linker::speed)
+            .field("title", &Linker::title)
+            .field("flag", &Linker::flag)
+            .field("colour", &Linker::colour)
+            .field("points", &Linker::points)
+            .field("others", &Linker::others);
+    }
+};
+KERB_COMPONENT(Linker);
+
+class SceneTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        ASSERT_TRUE(SceneManager::get().loadCatalogue());
+    }
+    static SceneManager& sm() { return SceneManager::get(); }
+    static int count(const std::string& entry) {
+        int n = 0;
+        for (const auto& t : trace()) n += t == entry;
+        return n;
+    }
+};
+
+TEST_F(SceneTest, LoadsObjectsFieldsReferencesAndPrefabsWithOverrides) {
+    ASSERT_EQ(sm().loadNow("First"), "");
+    ASSERT_EQ(sm().loadNow("Second Scene"), "");
+    EXPECT_EQ(sm().activeScene(), "Second Scene");
+    EXPECT_EQ(sm().activeIndex(), 1);
+    Object* m = world().find("Manager");
+    ASSERT_TRUE(m);
+    EXPECT_NEAR(m->position().y, 2.f, 1e-6);
+    EXPECT_NEAR(m->eulerAngles().y, 90.f, 1e-3);
+    auto* l = m->getComponent<Linker>();
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->target.get(), world().find("Canvas/Label"));
+    EXPECT_EQ(l->rec.get(), world().find("Canvas/Label")->getComponent<Recorder>());
+    EXPECT_EQ(l->keeper.get()->name(), "Keeper");  // a survivor of the previous scene
+    EXPECT_EQ(l->self.get(), m);
+    EXPECT_EQ(l->count, 3);
+    EXPECT_FLOAT_EQ(l->speed, 2.5f);
+    EXPECT_EQ(l->title, "Go");
+    EXPECT_TRUE(l->flag);
+    EXPECT_EQ(l->colour, vec4(1, 0, 0, 1));
+    ASSERT_EQ(l->points.size(), 2u);
+    EXPECT_EQ(l->others.size(), 2u);
+
+    // Prefab instances: their own relative references point inside each instance.
+    Object* a = world().find("Canvas/Gate A");
+    Object* b = world().find("Canvas/Gate B");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->tag(), "CheckPoint");
+    EXPECT_NEAR(a->position().z, 5.f, 1e-6);
+    EXPECT_EQ(a->getComponent<Linker>()->self.get(), a);
+    EXPECT_EQ(b->getComponent<Linker>()->target.get(), b->findChild("Arrow"));
+    EXPECT_FALSE(a->findChild("Arrow")->activeSelf());
+    EXPECT_EQ(a->findChild("Arrow")->getComponent<Recorder>()->label, "arrowA");
+    EXPECT_EQ(b->findChild("Arrow")->getComponent<Recorder>()->label, "arrow");
+}
+
+TEST_F(SceneTest, ImmediateChangeEndsTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
+    ASSERT_EQ(sm().loadNow("First"), "");
+    EXPECT_EQ(count("panel:create"), 0);  // inactive: created on first activation only
+    frames(1);
+    trace().clear();
+    sm().loadScene("Second Scene");
+    EXPECT_EQ(sm().activeScene(), "First");
+    frames(1);
+    EXPECT_EQ(sm().activeScene(), "Second Scene");
+    EXPECT_EQ(count("first:frame"), 1);  // the old scene ran its last frame
+    EXPECT_EQ(count("first:destroy"), 1);
+    EXPECT_EQ(count("keeper:destroy"), 0);
+    EXPECT_EQ(count("second:create"), 1);
+    EXPECT_EQ(count("second:begin"), 0);  // begins in the next frame
+    frames(1);
+    EXPECT_EQ(count("second:begin"), 1);
+    // Restart by the current build index reloads the same scene; the survivor stays single.
+    sm().loadScene(sm().activeIndex());
+    frames(1);
+    EXPECT_EQ(count("second:create"), 2);
+    int keepers = 0;
+    for (Object* r : world().roots()) keepers += r->name() == "Keeper";
+    EXPECT_EQ(keepers, 1);
+}
+
+TEST_F(SceneTest, AsynchronousLoadProgressesOverFramesWhileTheSceneRuns) {
+    ASSERT_EQ(sm().loadNow("First"), "");
+    frames(1);
+    trace().clear();
+    auto op = sm().loadSceneAsync("Second Scene");
+    std::vector<float> seen;
+    int framesUntilDone = 0;
+    while (!op->isDone() && framesUntilDone < 100) {
+        seen.push_back(op->progress());
+        frames(1);
+        ++framesUntilDone;
+    }
+    ASSERT_TRUE(op->isDone());
+    EXPECT_GE(framesUntilDone, 2);
+    EXPECT_FLOAT_EQ(op->progress(), 1.f);
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+    EXPECT_GE(count("first:frame"), 2);  // the old scene kept running meanwhile
+    EXPECT_EQ(sm().activeScene(), "Second Scene");
+}
+
+TEST_F(SceneTest, TheSameSceneRequestedTwiceInOneFrameLoadsOnce) {
+    ASSERT_EQ(sm().loadNow("First"), "");
+    auto first = sm().loadSceneAsync("Second Scene");
+    auto second = sm().loadSceneAsync("Second Scene");
+    EXPECT_EQ(first, second);  // the progress bar follows the one load
+    frames(5);
+    EXPECT_TRUE(second->isDone());
+    EXPECT_EQ(count("second:create"), 1);
+
+    // An immediate and an asynchronous request for one scene in one frame: one load.
+    sm().loadScene("First");
+    auto op = sm().loadSceneAsync("First");
+    frames(1);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(count("first:create"), 2);
+}
+
+TEST_F(SceneTest, LoadWithProgressDrivesItsSliderToTheEnd) {
+    struct Loader : Component {
+        std::vector<float> values;
+    };
+    ASSERT_EQ(sm().loadNow("First"), "");
+    auto* l = world().createObject("L")->addComponent<Loader>();
+    std::vector<float>* values = &l->values;
+    std::vector<float> copy;
+    l->startRoutine(loadWithProgress("Second Scene", [values, &copy](float p) {
+        values->push_back(p);
+        copy = *values;
+    }));
+    frames(10);
+    EXPECT_EQ(sm().activeScene(), "Second Scene");
+    ASSERT_GE(copy.size(), 2u);
+    for (size_t i = 1; i < copy.size(); ++i) EXPECT_GE(copy[i], copy[i - 1]);
+    EXPECT_GT(copy.back(), 0.f);
+}
+
+struct BadScene {
+    const char* name;
+    const char* text;
+    std::vector<std::string> mustMention;
+};
+
+TEST_F(SceneTest, EveryBadSceneFileFailsWithOneMessageAndLeavesNothingBehind) {
+    const std::vector<BadScene> cases = {
+        {"malformed", R"({"objects": [ {"name": "A" ])", {"bad.json", "malformed JSON"}},
+        {"not an object", R"([1, 2])", {"bad.json", "must be a JSON object"}},
+        {"unknown component", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+         {"bad.json", "A/B", "unknown component 'Nope'"}},
+        {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "speeed": 1}]}]})",
+         {"A", "Linker.speeed", "unknown field"}},
+        {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "count": "three"}]}]})",
+         {"A", "Linker.count", "expected a number"}},
+        {"fraction for an int", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "count": 1.5}]}]})",
+         {"Linker.count", "whole number"}},
+        {"missing reference", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "Nowhere/X"}]}]})",
+         {"A", "Linker.target", "no object at 'Nowhere/X'"}},
+        {"reference without the component", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "rec": "A"}]}]})",
+         {"Linker.rec", "has no Recorder"}},
+        {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})", {"A", "unknown key 'colour'"}},
+        {"missing prefab", R"({"objects": [{"prefab": "nothing"}]})", {"prefab 'nothing'"}},
+        {"prefab cycle", R"({"objects": [{"prefab": "loop"}]})", {"nested too deep"}},
+        {"bad override", R"({"objects": [{"prefab": "gate", "overrides": {"Nope": {"active": false}}}]})", {"no child 'Nope'"}},
+        {"vector size", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"position", "3 numbers"}},
+    };
+    ASSERT_EQ(sm().loadNow("First"), "");
+    const size_t before = world().objectCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace().clear();
+        auto b = SceneBuild::fromText(c.text, "scenes/bad.json");
+        EXPECT_FALSE(b->run());
+        for (const auto& m : c.mustMention) EXPECT_NE(b->error().find(m), std::string::npos) << b->error();
+        b.reset();
+        EXPECT_EQ(world().objectCount(), before);
+        EXPECT_TRUE(only(":create").empty());  // nothing half-loaded ran a hook
+    }
+    // Through the scene manager: the current scene stays and the message is logged once.
+    Log::clear();
+    sm().loadScene("Broken");
+    frames(1);
+    EXPECT_EQ(sm().activeScene(), "First");
+    ASSERT_EQ(Log::captured().size(), 1u);
+    EXPECT_EQ(Log::captured()[0], "scenes/broken_ref.json: Manager: Linker.target: no object at 'Canvas/Missing'");
+}
+
+TEST_F(SceneTest, ARunRepeatsExactly) {
+    auto run = [&] {
+        world().reset();
+        sm().reset();
+        trace().clear();
+        EXPECT_EQ(sm().loadNow("First"), "");
+        frames(3);
+        sm().loadScene("Second Scene");
+        frames(3);
+        return trace();
+    };
+    const auto a = run();
+    const auto b = run();
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace
+}  // namespace kerb::test
