@@ -17,6 +17,8 @@ class Collider;
 struct Collision;
 struct TypeInfo;
 template <class T>
+class TypeBuilder;
+template <class T>
 const TypeInfo& typeInfoOf();
 template <class T>
 constexpr uint32_t hookMaskOf();
