@@ -14,5 +14,7 @@ void Console::frame() {
     if (host_.frame) host_.frame();
 }
 void Console::registerCommand(std::string, Handler) {}
+Object* Console::findObject(const std::string&, std::string&) { return nullptr; }
+Component* Console::findTarget(const std::string&, std::string&) { return nullptr; }
 bool Console::split(const std::string&, std::vector<std::string>&, std::string&) { return false; }
 }  // namespace kerb

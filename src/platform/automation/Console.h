@@ -10,6 +10,8 @@
 namespace kerb {
 
 class FrontEnd;
+class Object;
+class Component;
 
 struct ConsoleHost {
     std::function<void()> frame;   // runs one whole frame
@@ -36,6 +38,13 @@ public:
     const ConsoleHost& host() const { return host_; }
 
     static void registerCommand(std::string name, Handler h);
+    /// OBJECT selector: an object name or path, "tag:TAG" (first active object with that tag) or
+    /// "type:Type" (the object of the first active component of that type). nullptr, with
+    /// `error` set, when nothing matches.
+    static Object* findObject(const std::string& selector, std::string& error);
+    /// TARGET selector: a component type name (its first active instance in scene order,
+    /// survivors included) or "OBJECT/Type".
+    static Component* findTarget(const std::string& selector, std::string& error);
     /// Splits a line into words; double quotes group words, a backslash escapes a quote.
     static bool split(const std::string& line, std::vector<std::string>& out, std::string& error);
 
