@@ -342,7 +342,7 @@ bool SceneBuild::step(int budget) {
         }
         try {
             m.doc = json::parse(m.text);
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {
             std::string why = e.what();
             if (auto at = why.find("] "); at != std::string::npos) why = why.substr(at + 2);
             m.fail(m.label + ": malformed JSON: " + why);

@@ -174,6 +174,7 @@ TEST_F(SceneTest, EveryBadSceneFileFailsWithOneMessageAndLeavesNothingBehind) {
     const std::vector<BadScene> cases = {
         {"malformed", R"({"objects": [ {"name": "A" ])", {"bad.json", "malformed JSON"}},
         {"not an object", R"([1, 2])", {"bad.json", "must be a JSON object"}},
+        {"number overflow", R"({"objects": [{"name": "A", "position": [1e999, 0, 0]}]})", {"bad.json", "malformed JSON"}},
         {"unknown component", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
          {"bad.json", "A/B", "unknown component 'Nope'"}},
         {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "speeed": 1}]}]})",
