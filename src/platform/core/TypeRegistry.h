@@ -115,20 +115,7 @@ struct FieldTraits<bool> {
 };
 
 template <class T>
-struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static constexpr bool isReference = false;
-    static const char* name() { return "int"; }
-    static std::string set(T& f, const Variant& v, const FieldContext& c) {
-        long long x = 0;
-        auto e = detail::expectInteger(v, c, x);
-        if (e.empty()) f = static_cast<T>(x);
-        return e;
-    }
-    static Variant get(const T& f) { return Variant::number(static_cast<double>(f)); }
-};
-
-template <class T>
-struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
+struct FieldTraits<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
     static constexpr bool isReference = false;
     static const char* name() { return "int"; }
     static std::string set(T& f, const Variant& v, const FieldContext& c) {

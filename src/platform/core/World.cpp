@@ -322,66 +322,44 @@ Object* World::findByPath(std::string_view path, bool includeInactive) const {
     return nullptr;
 }
 
-Object* World::find(std::string_view nameOrPath) const {
-    if (nameOrPath.find('/') != std::string_view::npos) return findByPath(nameOrPath, false);
-    Object* found = nullptr;
+bool World::visitActive(const std::function<bool(Object&)>& f) const {
     std::function<bool(Object&)> visit = [&](Object& o) {
         if (!o.activeInHierarchy_ || o.doomed_) return false;
-        if (o.name_ == nameOrPath) {
-            found = &o;
-            return true;
-        }
+        if (f(o)) return true;
         for (Object* c : o.children_)
             if (visit(*c)) return true;
         return false;
     };
     for (Object* r : roots_)
-        if (visit(*r)) break;
+        if (visit(*r)) return true;
+    return false;
+}
+
+Object* World::find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) return findByPath(nameOrPath, false);
+    Object* found = nullptr;
+    visitActive([&](Object& o) { return o.name_ == nameOrPath && (found = &o); });
     return found;
 }
 
 Object* World::findWithTag(std::string_view tag) const {
     Object* found = nullptr;
-    std::function<bool(Object&)> visit = [&](Object& o) {
-        if (!o.activeInHierarchy_ || o.doomed_) return false;
-        if (o.tag_ == tag) {
-            found = &o;
-            return true;
-        }
-        for (Object* c : o.children_)
-            if (visit(*c)) return true;
-        return false;
-    };
-    for (Object* r : roots_)
-        if (visit(*r)) break;
+    visitActive([&](Object& o) { return o.tag_ == tag && (found = &o); });
     return found;
 }
 
 std::vector<Object*> World::findAllWithTag(std::string_view tag) const {
     std::vector<Object*> out;
-    std::function<void(Object&)> visit = [&](Object& o) {
-        if (!o.activeInHierarchy_ || o.doomed_) return;
+    visitActive([&](Object& o) {
         if (o.tag_ == tag) out.push_back(&o);
-        for (Object* c : o.children_) visit(*c);
-    };
-    for (Object* r : roots_) visit(*r);
+        return false;
+    });
     return out;
 }
 
 Component* World::findComponentByType(std::string_view typeName) const {
     Component* found = nullptr;
-    std::function<bool(Object&)> visit = [&](Object& o) {
-        if (!o.activeInHierarchy_ || o.doomed_) return false;
-        if (Component* c = o.getComponent(typeName)) {
-            found = c;
-            return true;
-        }
-        for (Object* ch : o.children_)
-            if (visit(*ch)) return true;
-        return false;
-    };
-    for (Object* r : roots_)
-        if (visit(*r)) break;
+    visitActive([&](Object& o) { return (found = o.getComponent(typeName)) != nullptr; });
     return found;
 }
 

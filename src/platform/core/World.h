@@ -61,6 +61,8 @@ public:
     Object* findByPath(std::string_view path, bool includeInactive = true) const;
 
     const std::vector<Object*>& roots() const { return roots_; }
+    /// Depth-first over active objects in scene order until `f` returns true; true if it did.
+    bool visitActive(const std::function<bool(Object&)>& f) const;
     /// Depth-first over every object in scene order (inactive included).
     void forEachObject(const std::function<void(Object&)>& f) const;
     size_t objectCount() const { return objectCount_; }
@@ -146,30 +148,17 @@ inline World& world() { return World::get(); }
 template <class T>
 T* World::findComponent() const {
     T* found = nullptr;
-    std::function<bool(Object&)> visit = [&](Object& o) {
-        if (!o.activeInHierarchy() || o.markedForDestroy()) return false;
-        if (auto* t = o.getComponent<T>()) {
-            found = t;
-            return true;
-        }
-        for (Object* c : o.children())
-            if (visit(*c)) return true;
-        return false;
-    };
-    for (Object* r : roots_)
-        if (visit(*r)) break;
+    visitActive([&](Object& o) { return (found = o.getComponent<T>()) != nullptr; });
     return found;
 }
 
 template <class T>
 std::vector<T*> World::findComponents() const {
     std::vector<T*> out;
-    std::function<void(Object&)> visit = [&](Object& o) {
-        if (!o.activeInHierarchy() || o.markedForDestroy()) return;
+    visitActive([&](Object& o) {
         for (auto* t : o.getComponents<T>()) out.push_back(t);
-        for (Object* c : o.children()) visit(*c);
-    };
-    for (Object* r : roots_) visit(*r);
+        return false;
+    });
     return out;
 }
 
