@@ -1,0 +1,928 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/physics/MeshCollider.h"
+#include "platform/physics/WheelCollider.h"
+
+namespace kerb {
+
+namespace {
+// Solid contacts count from this separation on (metres): resting contact hovers about zero.
+constexpr float kContactSlop = 0.01f;
+// Points handed to a contact hook.
+constexpr int kMaxContactPoints = 4;
+
+constexpr int kDynamicMask = groups::Dynamic | groups::Kinematic | groups::Static | groups::Trigger | groups::Query;
+constexpr int kKinematicMask = groups::Dynamic | groups::Trigger | groups::Query;
+constexpr int kStaticMask = groups::Dynamic | groups::Trigger | groups::Query;
+constexpr int kMovingTriggerMask = kDynamicMask;
+constexpr int kStaticTriggerMask = groups::Dynamic | groups::Kinematic | groups::Trigger | groups::Query;
+
+Rigidbody* liveRigidbodyOf(const Object& o) {
+    for (const auto& c : o.components())
+        if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
+    return nullptr;
+}
+
+Rigidbody* nearestRigidbody(const Object& from) {
+    for (const Object* o = &from; o; o = o->parent())
+        if (Rigidbody* rb = liveRigidbodyOf(*o)) return rb;
+    return nullptr;
+}
+
+// The solid colliders and wheels of a rigid body: its object and children, down to the next body.
+void collectParts(Object& o, Rigidbody& self, std::vector<Collider*>& parts, std::vector<WheelCollider*>& wheels) {
+    for (const auto& comp : o.components()) {
+        auto* c = dynamic_cast<Collider*>(comp.get());
+        if (!c || !c->isActiveAndEnabled()) continue;
+        if (c->isWheel())
+            wheels.push_back(static_cast<WheelCollider*>(c));
+        else if (!c->isTrigger)
+            parts.push_back(c);
+    }
+    for (Object* ch : o.children()) {
+        if (!ch->activeInHierarchy() || ch->markedForDestroy()) continue;
+        Rigidbody* rb = liveRigidbodyOf(*ch);
+        if (rb && rb != &self) continue;
+        collectParts(*ch, self, parts, wheels);
+    }
+}
+
+vec3 absScale(const Object& o) { return glm::abs(o.lossyScale()); }
+
+bool sameScale(vec3 a, vec3 b) { return glm::all(glm::lessThan(glm::abs(a - b), vec3(1e-5f))); }
+}  // namespace
+
+// ---- wheel rays ----
+
+class WheelRaycaster : public btVehicleRaycaster {
+public:
+    WheelRaycaster(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+        struct Callback : btCollisionWorld::ClosestRayResultCallback {
+            const btCollisionObject* self;
+            Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s) : ClosestRayResultCallback(a, b), self(s) {}
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                if (proxy->m_clientObject == self) return false;
+                return ClosestRayResultCallback::needsCollision(proxy);
+            }
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+                if (!r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
+                return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+            }
+        } cb(from, to, self_);
+        cb.m_collisionFilterGroup = groups::Query;
+        cb.m_collisionFilterMask = groups::Dynamic | groups::Kinematic | groups::Static;
+        world_.rayTest(from, to, cb);
+        if (!cb.hasHit()) return nullptr;
+        result.m_hitPointInWorld = cb.m_hitPointWorld;
+        btVector3 n = cb.m_hitNormalWorld;
+        result.m_hitNormalInWorld = n.length2() > 1e-12f ? n.normalized() : btVector3(0, 1, 0);
+        result.m_distFraction = cb.m_closestHitFraction;
+        return const_cast<btCollisionObject*>(cb.m_collisionObject);
+    }
+
+private:
+    btDynamicsWorld& world_;
+    const btCollisionObject* self_;
+};
+
+Collider* PhysicsBody::partAt(int index) const {
+    if (parts.empty()) return nullptr;
+    if (parts.size() == 1 || index < 0 || index >= static_cast<int>(parts.size())) return parts.front().get();
+    return parts[static_cast<size_t>(index)].get();
+}
+
+// ---- the world ----
+
+PhysicsWorld& PhysicsWorld::get() {
+    // Never destroyed: components may report to it while the program's statics go away.
+    static PhysicsWorld* w = new PhysicsWorld();
+    return *w;
+}
+
+PhysicsWorld::PhysicsWorld() { onWorldReset(); }
+
+void PhysicsWorld::ensureSystem() {
+    if (systemAdded_) return;
+    systemAdded_ = true;
+    World::get().addSystem(this);
+}
+
+void PhysicsWorld::onWorldReset() {
+    for (auto& b : bodies_) removeFromWorld(*b);
+    bodies_.clear();
+    rigidIndex_.clear();
+    colliderIndex_.clear();
+    rigidbodies_.clear();
+    colliders_.clear();
+    meshColliders_.clear();
+    zones_.clear();
+    contacts_.clear();
+    events_.clear();
+    dirty_ = false;
+    step_ = 0;
+    // A fresh Bullet world, so that a run after a reset repeats the first one exactly.
+    world_.reset();
+    solver_.reset();
+    broadphase_.reset();
+    dispatcher_.reset();
+    config_.reset();
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    // Sleeping and static bodies keep their boxes; teleports refresh them one by one.
+    world_->setForceUpdateAllAabbs(false);
+    gravity_ = vec3(0.f, -9.81f, 0.f);
+    world_->setGravity(toBt(gravity_));
+}
+
+void PhysicsWorld::setGravity(vec3 g) {
+    gravity_ = g;
+    world_->setGravity(toBt(g));
+    for (auto& b : bodies_)
+        if (b->dynamic() && b->bt && b->gravityApplied) {
+            b->bt->setGravity(toBt(g));
+            b->bt->activate(true);
+        }
+}
+
+int PhysicsWorld::bodyCount() const { return world_->getNumCollisionObjects(); }
+
+// ---- registration ----
+
+void PhysicsWorld::addRigidbody(Rigidbody& rb) {
+    ensureSystem();
+    if (std::find(rigidbodies_.begin(), rigidbodies_.end(), &rb) == rigidbodies_.end()) rigidbodies_.push_back(&rb);
+    dirty_ = true;
+}
+
+void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
+    auto it = std::find(rigidbodies_.begin(), rigidbodies_.end(), &rb);
+    if (it == rigidbodies_.end()) return;
+    rigidbodies_.erase(it);
+    auto bi = rigidIndex_.find(keyOf(rb.handle()));
+    if (bi != rigidIndex_.end()) destroyBody(bi->second);
+    rb.attachBody(nullptr);
+    dirty_ = true;  // its colliders stand on their own now
+}
+
+void PhysicsWorld::addCollider(Collider& c) {
+    ensureSystem();
+    if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end()) {
+        colliders_.push_back(&c);
+        if (dynamic_cast<MeshCollider*>(&c)) meshColliders_.push_back(&c);
+    }
+    dirty_ = true;
+}
+
+void PhysicsWorld::removeCollider(Collider& c) {
+    auto it = std::find(colliders_.begin(), colliders_.end(), &c);
+    if (it == colliders_.end()) return;
+    colliders_.erase(it);
+    meshColliders_.erase(std::remove(meshColliders_.begin(), meshColliders_.end(), &c), meshColliders_.end());
+    auto bi = colliderIndex_.find(keyOf(c.handle()));
+    if (bi != colliderIndex_.end()) destroyBody(bi->second);
+    dirty_ = true;  // a rigid body it belonged to loses a part
+    colliderGone(c);
+}
+
+PhysicsBody* PhysicsWorld::bodyOf(const Collider& c) const {
+    auto it = colliderIndex_.find(keyOf(c.handle()));
+    if (it != colliderIndex_.end()) return it->second;
+    if (Rigidbody* rb = c.attachedRigidbody()) return rb->body();
+    return nullptr;
+}
+
+// ---- building bodies ----
+
+PhysicsBody* PhysicsWorld::createBody(PhysicsBody::Kind kind) {
+    auto b = std::make_unique<PhysicsBody>();
+    b->id = nextId_++;
+    b->kind = kind;
+    PhysicsBody* raw = b.get();
+    bodies_.push_back(std::move(b));
+    return raw;
+}
+
+void PhysicsWorld::removeFromWorld(PhysicsBody& b) {
+    setVehicleInWorld(b, false);
+    if (b.inWorld && b.bt) world_->removeRigidBody(b.bt.get());
+    b.inWorld = false;
+}
+
+void PhysicsWorld::addToWorld(PhysicsBody& b) {
+    if (!b.bt || b.inWorld) return;
+    world_->addRigidBody(b.bt.get(), b.group, b.mask);
+    b.inWorld = true;
+    const bool moving = b.kind == PhysicsBody::Kind::Rigid ? b.kinematicApplied || b.vehicle : b.movingTrigger;
+    if (b.kind == PhysicsBody::Kind::Rigid && !b.kinematicApplied && !b.gravityApplied) b.bt->setGravity(btVector3(0, 0, 0));
+    if (moving) b.bt->forceActivationState(DISABLE_DEACTIVATION);
+    setVehicleInWorld(b, b.kind == PhysicsBody::Kind::Rigid && !b.kinematicApplied);
+}
+
+void PhysicsWorld::destroyBody(PhysicsBody* b) {
+    removeFromWorld(*b);
+    dropBodyPairs(*b);
+    if (b->kind == PhysicsBody::Kind::Rigid) {
+        if (Rigidbody* rb = b->rigidbody.get(); rb && rb->body() == b) rb->attachBody(nullptr);
+        for (auto it = rigidIndex_.begin(); it != rigidIndex_.end();)
+            it = it->second == b ? rigidIndex_.erase(it) : std::next(it);
+    } else {
+        for (auto it = colliderIndex_.begin(); it != colliderIndex_.end();)
+            it = it->second == b ? colliderIndex_.erase(it) : std::next(it);
+    }
+    bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [b](const auto& p) { return p.get() == b; }), bodies_.end());
+}
+
+void PhysicsWorld::dropBodyPairs(const PhysicsBody& b) {
+    for (auto it = contacts_.begin(); it != contacts_.end();)
+        it = it->first.first == b.id || it->first.second == b.id ? contacts_.erase(it) : std::next(it);
+}
+
+void PhysicsWorld::buildRigid(PhysicsBody& b, Rigidbody& rb, std::vector<Collider*> parts, std::vector<WheelCollider*> wheels) {
+    const bool rebuilt = b.bt != nullptr;
+    vec3 keepVel{0.f}, keepAng{0.f};
+    if (rebuilt && !b.kinematicApplied) {
+        keepVel = fromBt(b.bt->getLinearVelocity());
+        keepAng = fromBt(b.bt->getAngularVelocity());
+    }
+    removeFromWorld(b);
+    b.vehicle.reset();
+    b.raycaster.reset();
+    b.bt.reset();
+    b.shape.reset();
+    b.childShapes.clear();
+    b.parts.clear();
+    b.wheels.clear();
+    b.partVersions.clear();
+
+    Object& o = rb.object();
+    b.rigidbody = &rb;
+    b.owner = &o;
+    b.builtScale = absScale(o);
+    const vec3 pos = o.position();
+    const quat rot = o.rotation();
+    const quat inv = glm::inverse(rot);
+    const vec3 comWorld = o.transformPoint(rb.centerOfMass);
+    b.comOffset = inv * (comWorld - pos);
+
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+    for (Collider* c : parts) {
+        auto sh = c->buildShape(absScale(c->object()), true);
+        if (!sh) continue;
+        const vec3 centerWorld = c->object().transformPoint(c->center);
+        const btTransform local(toBt(inv * c->object().rotation()), toBt(inv * (centerWorld - comWorld)));
+        compound->addChildShape(local, sh.get());
+        b.childShapes.push_back(std::move(sh));
+        b.parts.emplace_back(c);
+        b.partVersions.push_back(c->shapeVersion());
+    }
+    for (WheelCollider* w : wheels) {
+        b.wheels.emplace_back(w);
+        b.partVersions.push_back(w->shapeVersion());
+    }
+
+    const float mass = std::max(rb.mass, 0.001f);
+    btVector3 inertia(mass / 6.f, mass / 6.f, mass / 6.f);
+    if (compound->getNumChildShapes() > 0) compound->calculateLocalInertia(mass, inertia);
+    btVector3 lo, hi;
+    compound->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 half = (hi - lo) * 0.5f;
+    b.minHalfExtent = compound->getNumChildShapes() > 0 ? std::max(0.02f, std::min({half.x(), half.y(), half.z()})) : 0.25f;
+    b.shape = std::move(compound);
+
+    btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, b.shape.get(), inertia);
+    b.bt = std::make_unique<btRigidBody>(ci);
+    b.bt->setUserPointer(&b);
+    const btTransform t(toBt(rot), toBt(comWorld));
+    b.bt->setWorldTransform(t);
+    b.bt->setInterpolationWorldTransform(t);
+    b.syncedVersion = o.transformVersion();
+    b.massApplied = -1.f;  // force a full settings pass
+    b.kinematicApplied = !rb.isKinematic;
+    rigidIndex_[keyOf(rb.handle())] = &b;
+
+    if (!b.wheels.empty()) {
+        b.raycaster = std::make_unique<WheelRaycaster>(*world_, b.bt.get());
+        btRaycastVehicle::btVehicleTuning tuning;
+        b.vehicle = std::make_unique<btRaycastVehicle>(tuning, b.bt.get(), b.raycaster.get());
+        b.vehicle->setCoordinateSystem(0, 1, 2);
+        for (auto& wr : b.wheels) {
+            WheelCollider* w = wr.get();
+            const vec3 connWorld = w->object().transformPoint(w->center);
+            const vec3 conn = inv * (connWorld - comWorld);
+            tuning.m_maxSuspensionTravelCm = std::max(w->suspensionDistance, 0.01f) * 100.f;
+            b.vehicle->addWheel(toBt(conn), btVector3(0, -1, 0), btVector3(-1, 0, 0), std::max(w->suspensionDistance, 0.01f),
+                                std::max(w->radius, 0.01f), tuning, conn.z > 0.f);
+        }
+    }
+
+    applyRigidSettings(b);
+    addToWorld(b);
+    if (rebuilt && !b.kinematicApplied) {
+        b.bt->setLinearVelocity(toBt(keepVel));
+        b.bt->setAngularVelocity(toBt(keepAng));
+    }
+    rb.attachBody(&b);
+}
+
+void PhysicsWorld::buildSingle(PhysicsBody& b, Collider& c) {
+    removeFromWorld(b);
+    b.bt.reset();
+    b.shape.reset();
+    b.childShapes.clear();
+    b.parts.clear();
+    b.partVersions.clear();
+
+    Object& o = c.object();
+    b.ownCollider = &c;
+    b.owner = &o;
+    b.kind = c.isTrigger ? PhysicsBody::Kind::Trigger : PhysicsBody::Kind::Static;
+    b.movingTrigger = c.isTrigger && c.attachedRigidbody() != nullptr;
+    b.builtScale = absScale(o);
+    b.partVersions.push_back(c.shapeVersion());
+    colliderIndex_[keyOf(c.handle())] = &b;
+    b.parts.emplace_back(&c);
+
+    auto sh = c.buildShape(b.builtScale, false);
+    if (!sh) return;  // nothing to collide with (an empty mesh): no Bullet body
+    if (glm::length(c.center) > 1e-6f) {
+        auto compound = std::make_unique<btCompoundShape>(false, 1);
+        const btTransform local(btQuaternion::getIdentity(), toBt(c.center * o.lossyScale()));
+        compound->addChildShape(local, sh.get());
+        b.childShapes.push_back(std::move(sh));
+        b.shape = std::move(compound);
+    } else {
+        b.shape = std::move(sh);
+    }
+    btRigidBody::btRigidBodyConstructionInfo ci(0.f, nullptr, b.shape.get(), btVector3(0, 0, 0));
+    b.bt = std::make_unique<btRigidBody>(ci);
+    b.bt->setUserPointer(&b);
+    const btTransform t(toBt(o.rotation()), toBt(o.position()));
+    b.bt->setWorldTransform(t);
+    b.bt->setInterpolationWorldTransform(t);
+    b.syncedVersion = o.transformVersion();
+    int flags = b.bt->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT;
+    if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (b.movingTrigger) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    b.bt->setCollisionFlags(flags);
+    b.group = c.isTrigger ? groups::Trigger : groups::Static;
+    b.mask = c.isTrigger ? (b.movingTrigger ? kMovingTriggerMask : kStaticTriggerMask) : kStaticMask;
+    addToWorld(b);
+}
+
+void PhysicsWorld::applyRigidSettings(PhysicsBody& b) {
+    Rigidbody* rb = b.rigidbody.get();
+    if (!rb || !b.bt) return;
+    btRigidBody& body = *b.bt;
+    const float mass = std::max(rb->mass, 0.001f);
+    const bool modeChanged = rb->isKinematic != b.kinematicApplied;
+    const bool massChanged = mass != b.massApplied;
+    const bool gravityChanged = rb->useGravity != b.gravityApplied;
+    if (modeChanged || massChanged || gravityChanged) {
+        const bool wasIn = b.inWorld;
+        if (modeChanged && wasIn) removeFromWorld(b);
+        b.kinematicApplied = rb->isKinematic;
+        b.massApplied = mass;
+        b.gravityApplied = rb->useGravity;
+        int flags = body.getCollisionFlags();
+        if (b.kinematicApplied) {
+            body.setMassProps(0.f, btVector3(0, 0, 0));
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+            b.group = groups::Kinematic;
+            b.mask = kKinematicMask;
+        } else {
+            btVector3 inertia(mass / 6.f, mass / 6.f, mass / 6.f);
+            if (auto* cs = static_cast<btCompoundShape*>(b.shape.get()); cs && cs->getNumChildShapes() > 0)
+                cs->calculateLocalInertia(mass, inertia);
+            flags &= ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+            body.setMassProps(mass, inertia);
+            body.updateInertiaTensor();
+            b.group = groups::Dynamic;
+            b.mask = kDynamicMask;
+        }
+        body.setCollisionFlags(flags);
+        if (b.gravityApplied)
+            body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        else
+            body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(b.gravityApplied && !b.kinematicApplied ? toBt(gravity_) : btVector3(0, 0, 0));
+        if (modeChanged) {
+            // Frozen or released, the body starts from rest where it is.
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+            body.clearForces();
+            body.setInterpolationWorldTransform(body.getWorldTransform());
+            body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+            body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+            if (!b.kinematicApplied) body.forceActivationState(b.vehicle ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+            if (wasIn) addToWorld(b);
+        }
+        if (!b.kinematicApplied) body.activate(true);
+    }
+    if (rb->drag != b.dragApplied || rb->angularDrag != b.angularDragApplied) {
+        b.dragApplied = rb->drag;
+        b.angularDragApplied = rb->angularDrag;
+        body.setDamping(std::clamp(rb->drag, 0.f, 1.f), std::clamp(rb->angularDrag, 0.f, 1.f));
+    }
+    if (rb->collisionDetection != b.ccdApplied) {
+        b.ccdApplied = rb->collisionDetection;
+        if (b.ccdApplied == CollisionDetection::Continuous) {
+            body.setCcdMotionThreshold(b.minHalfExtent);
+            body.setCcdSweptSphereRadius(b.minHalfExtent * 0.8f);
+        } else {
+            body.setCcdMotionThreshold(0.f);
+            body.setCcdSweptSphereRadius(0.f);
+        }
+    }
+}
+
+void PhysicsWorld::setVehicleInWorld(PhysicsBody& b, bool on) {
+    on = on && b.vehicle != nullptr;
+    if (on == b.vehicleInWorld) return;
+    // A frozen chassis has no mass for the suspension to carry: the vehicle waits meanwhile.
+    if (on)
+        world_->addAction(b.vehicle.get());
+    else
+        world_->removeAction(b.vehicle.get());
+    b.vehicleInWorld = on;
+}
+
+void PhysicsWorld::reconcile() {
+    dirty_ = false;
+    std::vector<PhysicsBody*> keep;
+    for (Rigidbody* rb : std::vector<Rigidbody*>(rigidbodies_)) {
+        if (!rb->isActiveAndEnabled()) continue;
+        std::vector<Collider*> parts;
+        std::vector<WheelCollider*> wheels;
+        collectParts(rb->object(), *rb, parts, wheels);
+        PhysicsBody* b = nullptr;
+        if (auto it = rigidIndex_.find(keyOf(rb->handle())); it != rigidIndex_.end()) b = it->second;
+        bool same = b && b->bt && sameScale(b->builtScale, absScale(rb->object()));
+        if (same) {
+            // Same colliders, wheels and shape versions, in the same order?
+            std::vector<uint32_t> versions;
+            size_t pi = 0;
+            for (Collider* c : parts) {
+                if (MeshCollider* mc = dynamic_cast<MeshCollider*>(c); mc && mc->meshChanged()) same = false;
+                if (pi < b->parts.size() && b->parts[pi].get() == c) {
+                    versions.push_back(c->shapeVersion());
+                    ++pi;
+                } else {
+                    same = false;
+                }
+            }
+            if (pi != b->parts.size()) same = false;
+            if (same && wheels.size() != b->wheels.size()) same = false;
+            for (size_t i = 0; same && i < wheels.size(); ++i)
+                if (b->wheels[i].get() != wheels[i]) same = false;
+            for (WheelCollider* w : wheels) versions.push_back(w->shapeVersion());
+            if (same && versions != b->partVersions) same = false;
+        }
+        if (!b) b = createBody(PhysicsBody::Kind::Rigid);
+        if (!same) buildRigid(*b, *rb, parts, wheels);
+        keep.push_back(b);
+    }
+    for (Collider* c : std::vector<Collider*>(colliders_)) {
+        if (!c->isActiveAndEnabled() || c->isWheel()) continue;
+        Rigidbody* rb = nearestRigidbody(c->object());
+        if (!c->isTrigger && rb) continue;  // part of that body
+        PhysicsBody* b = nullptr;
+        if (auto it = colliderIndex_.find(keyOf(c->handle())); it != colliderIndex_.end()) b = it->second;
+        const auto kind = c->isTrigger ? PhysicsBody::Kind::Trigger : PhysicsBody::Kind::Static;
+        bool same = b && b->kind == kind && b->movingTrigger == (c->isTrigger && rb != nullptr) &&
+                    sameScale(b->builtScale, absScale(c->object())) && !b->partVersions.empty() &&
+                    b->partVersions.front() == c->shapeVersion();
+        if (same)
+            if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && mc->meshChanged()) same = false;
+        if (!b) b = createBody(kind);
+        if (!same) buildSingle(*b, *c);
+        keep.push_back(b);
+    }
+    std::vector<PhysicsBody*> doomed;
+    for (auto& b : bodies_)
+        if (std::find(keep.begin(), keep.end(), b.get()) == keep.end()) doomed.push_back(b.get());
+    for (PhysicsBody* b : doomed) destroyBody(b);
+}
+
+void PhysicsWorld::sync() {
+    if (stepping_) return;
+    for (Collider* c : meshColliders_)
+        if (static_cast<MeshCollider*>(c)->meshChanged()) dirty_ = true;
+    if (dirty_) reconcile();
+}
+
+// ---- transforms ----
+
+void PhysicsWorld::teleport(PhysicsBody& b) {
+    Object* o = b.owner.get();
+    if (!o || !b.bt) return;
+    const quat rot = o->rotation();
+    const vec3 pos = b.kind == PhysicsBody::Kind::Rigid ? o->position() + rot * b.comOffset : o->position();
+    const btTransform t(toBt(rot), toBt(pos));
+    b.bt->setWorldTransform(t);
+    b.bt->setInterpolationWorldTransform(t);
+    if (b.kind == PhysicsBody::Kind::Rigid && !b.kinematicApplied) {
+        b.bt->activate(true);
+    } else {
+        b.bt->setLinearVelocity(btVector3(0, 0, 0));
+        b.bt->setAngularVelocity(btVector3(0, 0, 0));
+        b.bt->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+        b.bt->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    }
+    if (b.inWorld) world_->updateSingleAabb(b.bt.get());
+    if (b.vehicle) b.vehicle->resetSuspension();
+    b.syncedVersion = o->transformVersion();
+}
+
+void PhysicsWorld::pullTransforms() {
+    for (auto& bp : bodies_) {
+        PhysicsBody& b = *bp;
+        Object* o = b.owner.get();
+        if (!o || !b.bt || o->transformVersion() == b.syncedVersion) continue;
+        if (!sameScale(b.builtScale, absScale(*o))) dirty_ = true;  // rebuilt below, at the new pose
+        teleport(b);
+    }
+    if (dirty_) reconcile();
+}
+
+void PhysicsWorld::pushTransforms() {
+    for (auto& bp : bodies_) {
+        PhysicsBody& b = *bp;
+        if (!b.dynamic() || !b.bt || !b.inWorld || !b.bt->isActive()) continue;
+        Object* o = b.owner.get();
+        if (!o) continue;
+        const btTransform& t = b.bt->getWorldTransform();
+        const quat rot = fromBt(t.getRotation());
+        o->setRotation(rot);
+        o->setPosition(fromBt(t.getOrigin()) - rot * b.comOffset);
+        b.syncedVersion = o->transformVersion();
+    }
+}
+
+void PhysicsWorld::updateWheelsBefore(float dt) {
+    for (auto& bp : bodies_) {
+        PhysicsBody& b = *bp;
+        if (!b.vehicleInWorld) continue;
+        const float mass = b.bt->getInvMass() > 0.f ? 1.f / b.bt->getInvMass() : 1.f;
+        for (int i = 0; i < b.vehicle->getNumWheels(); ++i) {
+            WheelCollider* w = b.wheels[static_cast<size_t>(i)].get();
+            btWheelInfo& wi = b.vehicle->getWheelInfo(i);
+            if (!w) {
+                b.vehicle->applyEngineForce(0.f, i);
+                b.vehicle->setBrake(0.f, i);
+                continue;
+            }
+            const float radius = std::max(w->radius, 0.01f);
+            wi.m_wheelsRadius = radius;
+            wi.m_suspensionRestLength1 = std::max(w->suspensionDistance, 0.01f);
+            wi.m_maxSuspensionTravelCm = wi.m_suspensionRestLength1 * 100.f;
+            // Bullet's suspension works per unit of chassis mass.
+            wi.m_suspensionStiffness = std::max(w->suspensionSpring, 0.f) / mass;
+            wi.m_wheelsDampingCompression = std::max(w->suspensionDamper, 0.f) / mass;
+            wi.m_wheelsDampingRelaxation = std::max(w->suspensionDamper, 0.f) / mass;
+            wi.m_maxSuspensionForce = mass * 9.81f * 10.f;
+            wi.m_frictionSlip = std::max(w->friction * w->gripFactor, 0.f);
+            wi.m_rollInfluence = std::clamp(w->rollInfluence, 0.f, 1.f);
+            b.vehicle->setSteeringValue(glm::radians(w->steerAngle), i);
+            const float brake = std::max(w->brakeTorque, 0.f) / radius * dt;  // impulse per step
+            // Bullet lets the engine override the brake; a braking wheel is not driven.
+            b.vehicle->applyEngineForce(brake > 0.f ? 0.f : w->motorTorque / radius, i);
+            b.vehicle->setBrake(brake, i);
+        }
+    }
+}
+
+void PhysicsWorld::updateWheelsAfter(float dt) {
+    for (auto& bp : bodies_) {
+        PhysicsBody& b = *bp;
+        if (!b.vehicleInWorld) continue;
+        for (int i = 0; i < b.vehicle->getNumWheels(); ++i) {
+            WheelCollider* w = b.wheels[static_cast<size_t>(i)].get();
+            if (!w) continue;
+            const btWheelInfo& wi = b.vehicle->getWheelInfo(i);
+            const auto& ri = wi.m_raycastInfo;
+            const float rpm = dt > 0.f ? wi.m_deltaRotation / dt * 60.f / (2.f * glm::pi<float>()) : 0.f;
+            w->setReadback(ri.m_isInContact, fromBt(ri.m_contactPointWS), fromBt(ri.m_contactNormalWS), ri.m_suspensionLength, rpm);
+            if (Object* v = w->visual.get()) {
+                b.vehicle->updateWheelTransform(i, false);
+                const btTransform& t = b.vehicle->getWheelTransformWS(i);
+                v->setPosition(fromBt(t.getOrigin()));
+                v->setRotation(fromBt(t.getRotation()));
+            }
+        }
+    }
+}
+
+// ---- the step ----
+
+void PhysicsWorld::onPhysicsStep(float dt) {
+    sync();
+    pullTransforms();
+    ++step_;
+    for (auto& bp : bodies_) {
+        PhysicsBody& b = *bp;
+        if (b.kind != PhysicsBody::Kind::Rigid || !b.bt) continue;
+        applyRigidSettings(b);
+        b.velBefore = fromBt(b.bt->getLinearVelocity());
+        b.angBefore = fromBt(b.bt->getAngularVelocity());
+        b.poseBefore = b.bt->getWorldTransform();
+    }
+    updateWheelsBefore(dt);
+    stepping_ = true;
+    world_->stepSimulation(dt, 0, dt);
+    stepping_ = false;
+    sweepFastBodies();
+    pushTransforms();
+    updateWheelsAfter(dt);
+    collectEvents();
+    dispatchEvents();
+}
+
+// Bullet's own sweep only handles single convex shapes; bodies here are compounds. Each solid
+// part of a fast body is swept from where the step began to where it ended, and the body is put
+// back at the first hit. It keeps its velocity, so the next step's contact stops it at the wall.
+void PhysicsWorld::sweepFastBodies() {
+    struct Callback : btCollisionWorld::ClosestConvexResultCallback {
+        const btCollisionObject* self;
+        Callback(const btCollisionObject* s) : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), self(s) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (proxy->m_clientObject == self) return false;
+            return ClosestConvexResultCallback::needsCollision(proxy);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+            if (!r.m_hitCollisionObject->hasContactResponse()) return m_closestHitFraction;
+            return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+        }
+    };
+    for (auto& bp : bodies_) {
+        PhysicsBody& b = *bp;
+        if (!b.dynamic() || b.ccdApplied != CollisionDetection::Continuous || !b.inWorld) continue;
+        const btTransform from = b.poseBefore;
+        const btTransform to = b.bt->getWorldTransform();
+        const btVector3 motion = to.getOrigin() - from.getOrigin();
+        if (motion.length() <= b.minHalfExtent) continue;
+        auto* compound = static_cast<btCompoundShape*>(b.shape.get());
+        btScalar best = 1.f;
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            auto* child = compound->getChildShape(i);
+            if (!child->isConvex()) continue;
+            const btTransform& local = compound->getChildTransform(i);
+            // Translation only: the part keeps its end orientation along the sweep.
+            const btTransform end = to * local;
+            btTransform start = end;
+            start.setOrigin(end.getOrigin() - motion);
+            Callback cb(b.bt.get());
+            cb.m_collisionFilterGroup = b.group;
+            cb.m_collisionFilterMask = b.mask & ~groups::Trigger;
+            world_->convexSweepTest(static_cast<btConvexShape*>(child), start, end, cb, 0.f);
+            if (cb.hasHit()) best = std::min(best, cb.m_closestHitFraction);
+        }
+        if (best >= 1.f) continue;
+        // Stop a hair short of the surface so that the next step starts touching, not inside.
+        const btScalar len = motion.length();
+        const btScalar back = std::max<btScalar>(0.f, best - 0.01f / len);
+        btTransform at = to;
+        at.setOrigin(from.getOrigin() + motion * back);
+        b.bt->setWorldTransform(at);
+        b.bt->setInterpolationWorldTransform(at);
+        world_->updateSingleAabb(b.bt.get());
+    }
+}
+
+// ---- events ----
+
+void PhysicsWorld::collectEvents() {
+    auto pointVel = [](const PhysicsBody* b, vec3 p, bool before) -> vec3 {
+        if (!b || !b->dynamic() || !b->bt) return vec3(0.f);
+        const vec3 com = fromBt(b->bt->getCenterOfMassPosition());
+        const vec3 v = before ? b->velBefore : fromBt(b->bt->getLinearVelocity());
+        const vec3 w = before ? b->angBefore : fromBt(b->bt->getAngularVelocity());
+        return v + glm::cross(w, p - com);
+    };
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const int np = m->getNumContacts();
+        if (np == 0) continue;
+        auto* b0 = static_cast<PhysicsBody*>(m->getBody0()->getUserPointer());
+        auto* b1 = static_cast<PhysicsBody*>(m->getBody1()->getUserPointer());
+        if (!b0 || !b1) continue;
+        const bool t0 = b0->kind == PhysicsBody::Kind::Trigger, t1 = b1->kind == PhysicsBody::Kind::Trigger;
+        if (t0 || t1) {
+            for (int j = 0; j < np; ++j) {
+                const btManifoldPoint& p = m->getContactPoint(j);
+                if (p.getDistance() >= 0.f) continue;
+                Collider* c0 = b0->partAt(p.m_index0);
+                Collider* c1 = b1->partAt(p.m_index1);
+                if (!c0 || !c1) continue;
+                Collider* trig = t0 ? c0 : c1;
+                Collider* other = t0 ? c1 : c0;
+                if (t0 && t1 && keyOf(c1->handle()) < keyOf(c0->handle())) std::swap(trig, other);
+                const auto key = std::make_pair(keyOf(trig->handle()), keyOf(other->handle()));
+                auto [it, inserted] = zones_.try_emplace(key, ZonePair{trig, other, step_, false});
+                if (!inserted && it->second.seen == step_) continue;
+                it->second.seen = step_;
+                if (inserted) {
+                    Event e{Event::Type::ZoneEnter, trig, other, {}, {}};
+                    events_.push_back(std::move(e));
+                }
+            }
+            continue;
+        }
+        int deepest = -1;
+        for (int j = 0; j < np; ++j)
+            if (m->getContactPoint(j).getDistance() <= kContactSlop &&
+                (deepest < 0 || m->getContactPoint(j).getDistance() < m->getContactPoint(deepest).getDistance()))
+                deepest = j;
+        if (deepest < 0) continue;
+        const auto key = std::make_pair(std::min(b0->id, b1->id), std::max(b0->id, b1->id));
+        auto [it, inserted] = contacts_.try_emplace(key, ContactPair{step_});
+        if (!inserted && it->second.seen == step_) continue;  // several manifolds of one pair
+        it->second.seen = step_;
+        const btManifoldPoint& first = m->getContactPoint(deepest);
+        Collider* c0 = b0->partAt(first.m_index0);
+        Collider* c1 = b1->partAt(first.m_index1);
+        if (!c0 || !c1) continue;
+        Event e{inserted ? Event::Type::Contact : Event::Type::ContactStay, c0, c1, {}, {}};
+        std::vector<int> order{deepest};
+        for (int j = 0; j < np && static_cast<int>(order.size()) < kMaxContactPoints; ++j)
+            if (j != deepest && m->getContactPoint(j).getDistance() <= kContactSlop) order.push_back(j);
+        for (int j : order) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            const vec3 pt = (fromBt(p.getPositionWorldOnA()) + fromBt(p.getPositionWorldOnB())) * 0.5f;
+            const vec3 nB = fromBt(p.m_normalWorldOnB);  // from body1 toward body0
+            e.forA.contacts.push_back({pt, nB, p.getDistance()});
+            e.forB.contacts.push_back({pt, -nB, p.getDistance()});
+        }
+        const vec3 at = e.forA.contacts.front().point;
+        const vec3 v0 = pointVel(b0, at, inserted), v1 = pointVel(b1, at, inserted);
+        e.forA.collider = c1;
+        e.forA.rigidbody = b1->kind == PhysicsBody::Kind::Rigid ? b1->rigidbody.get() : nullptr;
+        e.forA.relativeVelocity = v1 - v0;
+        e.forB.collider = c0;
+        e.forB.rigidbody = b0->kind == PhysicsBody::Kind::Rigid ? b0->rigidbody.get() : nullptr;
+        e.forB.relativeVelocity = v0 - v1;
+        events_.push_back(std::move(e));
+    }
+    for (auto it = zones_.begin(); it != zones_.end();) {
+        if (it->second.seen == step_) {
+            ++it;
+            continue;
+        }
+        if (it->second.reported) events_.push_back(Event{Event::Type::ZoneExit, it->second.trigger, it->second.other, {}, {}});
+        it = zones_.erase(it);
+    }
+    for (auto it = contacts_.begin(); it != contacts_.end();) it = it->second.seen == step_ ? std::next(it) : contacts_.erase(it);
+}
+
+void PhysicsWorld::colliderGone(Collider& c) {
+    const uint64_t k = keyOf(c.handle());
+    std::vector<Event> exits;
+    for (auto it = zones_.begin(); it != zones_.end();) {
+        if (it->first.first == k || it->first.second == k) {
+            if (it->second.reported) exits.push_back(Event{Event::Type::ZoneExit, it->second.trigger, it->second.other, {}, {}});
+            it = zones_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (exits.empty()) return;
+    for (auto& e : exits) events_.push_back(std::move(e));
+    // Outside the step's dispatch the exits go out now, while the collider still exists.
+    if (!dispatching_) dispatchEvents();
+}
+
+namespace {
+// The objects that hear about a collider: its own, and its rigid body's when that is a parent.
+template <class F>
+void forReceivers(Collider& self, F&& f) {
+    Object& own = self.object();
+    Rigidbody* rb = self.attachedRigidbody();
+    ObjectRef bodyObj = rb && &rb->object() != &own ? &rb->object() : nullptr;
+    ObjectRef ownRef = &own;
+    auto each = [&](Object* o) {
+        if (!o) return;
+        for (size_t i = 0; i < o->components().size(); ++i) {
+            Component* c = o->components()[i].get();
+            if (c->isActiveAndEnabled()) f(*c);
+        }
+    };
+    each(ownRef.get());
+    each(bodyObj.get());
+}
+}  // namespace
+
+void PhysicsWorld::deliver(const Event& e) {
+    Collider* a = e.a.get();
+    Collider* b = e.b.get();
+    if (!a || !b) return;
+    switch (e.type) {
+        case Event::Type::ZoneEnter: {
+            auto it = zones_.find(std::make_pair(keyOf(a->handle()), keyOf(b->handle())));
+            if (it == zones_.end()) return;  // gone before its turn came
+            if (!a->isActiveAndEnabled() || !b->isActiveAndEnabled()) {
+                // Never reported, so never left: it may enter again once live.
+                zones_.erase(it);
+                return;
+            }
+            it->second.reported = true;
+            forReceivers(*a, [&](Component& c) { c.onZoneEnter(*b); });
+            if (Collider* b2 = e.b.get(); b2) forReceivers(*b2, [&](Component& c) { if (Collider* a2 = e.a.get()) c.onZoneEnter(*a2); });
+            break;
+        }
+        case Event::Type::ZoneExit:
+            forReceivers(*a, [&](Component& c) { c.onZoneExit(*b); });
+            if (Collider* b2 = e.b.get(); b2) forReceivers(*b2, [&](Component& c) { if (Collider* a2 = e.a.get()) c.onZoneExit(*a2); });
+            break;
+        case Event::Type::Contact:
+        case Event::Type::ContactStay: {
+            if (!a->isActiveAndEnabled() || !b->isActiveAndEnabled()) return;
+            const bool stay = e.type == Event::Type::ContactStay;
+            forReceivers(*a, [&](Component& c) { stay ? c.onContactStay(e.forA) : c.onContact(e.forA); });
+            if (!e.a.get() || !e.b.get()) return;
+            forReceivers(*b, [&](Component& c) { stay ? c.onContactStay(e.forB) : c.onContact(e.forB); });
+            break;
+        }
+    }
+}
+
+void PhysicsWorld::dispatchEvents() {
+    if (dispatching_) return;
+    dispatching_ = true;
+    while (!events_.empty()) {
+        Event e = std::move(events_.front());
+        events_.pop_front();
+        deliver(e);
+    }
+    dispatching_ = false;
+}
+
+// ---- queries ----
+
+bool PhysicsWorld::raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const btCollisionObject* ignore) {
+    hit = RaycastHit{};
+    const float len = glm::length(dir);
+    if (len < 1e-9f || !(maxDist > 0.f) || !std::isfinite(maxDist) || !std::isfinite(len)) return false;
+    sync();
+    const vec3 to = origin + dir / len * maxDist;
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+        const btCollisionObject* ignore = nullptr;
+        bool triggers = false;
+        int child = -1;
+        Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (ignore && proxy->m_clientObject == ignore) return false;
+            return ClosestRayResultCallback::needsCollision(proxy);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+            if (!triggers && !r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
+            child = r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart < 0 ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+        }
+    } cb(toBt(origin), toBt(to));
+    cb.ignore = ignore;
+    cb.triggers = (mask & layers::Trigger) != 0;
+    cb.m_collisionFilterGroup = groups::Query;
+    cb.m_collisionFilterMask = static_cast<int>(mask & (layers::Dynamic | layers::Kinematic | layers::Static | layers::Trigger));
+    world_->rayTest(toBt(origin), toBt(to), cb);
+    if (!cb.hasHit()) return false;
+    auto* body = static_cast<PhysicsBody*>(cb.m_collisionObject->getUserPointer());
+    if (!body) return false;
+    hit.collider = body->partAt(cb.child);
+    hit.rigidbody = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
+    hit.point = fromBt(cb.m_hitPointWorld);
+    const btVector3 n = cb.m_hitNormalWorld;
+    hit.normal = n.length2() > 1e-12f ? fromBt(n.normalized()) : vec3(0.f);
+    hit.distance = cb.m_closestHitFraction * maxDist;
+    return hit.collider != nullptr;
+}
+
+// ---- Physics ----
+
+Object* RaycastHit::object() const { return collider ? &collider->object() : nullptr; }
+
+bool Physics::raycast(vec3 origin, vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask) {
+    return PhysicsWorld::get().raycast(origin, direction, maxDistance, hit, layerMask, nullptr);
+}
+
+bool Physics::raycast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask) {
+    RaycastHit hit;
+    return raycast(origin, direction, maxDistance, hit, layerMask);
+}
+
+vec3 Physics::gravity() { return PhysicsWorld::get().gravity(); }
+void Physics::setGravity(vec3 g) { PhysicsWorld::get().setGravity(g); }
+int Physics::bodyCount() {
+    PhysicsWorld::get().sync();
+    return PhysicsWorld::get().bodyCount();
+}
+
+}  // namespace kerb

@@ -1,0 +1,181 @@
+#pragma once
+// The physics engine system: one Bullet world, the bodies built from the scene's rigid bodies
+// and colliders, and the zone and contact bookkeeping. Internal to the physics module (it pulls
+// in Bullet); game code uses Physics.h, Rigidbody.h and the collider headers.
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/core/World.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace kerb {
+
+class WheelCollider;
+
+inline btVector3 toBt(vec3 v) { return {v.x, v.y, v.z}; }
+inline vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(quat q) { return {q.x, q.y, q.z, q.w}; }
+inline quat fromBt(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z()); }
+
+/// Collision groups and masks. Static and kinematic bodies never pair with each other (nothing
+/// would happen); everything pairs with triggers; the query bit lets ray casts through masks.
+namespace groups {
+inline constexpr int Dynamic = static_cast<int>(layers::Dynamic);
+inline constexpr int Kinematic = static_cast<int>(layers::Kinematic);
+inline constexpr int Static = static_cast<int>(layers::Static);
+inline constexpr int Trigger = static_cast<int>(layers::Trigger);
+inline constexpr int Query = 1 << 4;
+}  // namespace groups
+
+class WheelRaycaster;
+
+/// One Bullet collision object: a rigid body with its compound of colliders, a static collider,
+/// or a trigger volume.
+struct PhysicsBody {
+    enum class Kind { Rigid, Static, Trigger };
+    uint32_t id = 0;
+    Kind kind = Kind::Static;
+    Ref<Rigidbody> rigidbody;          // Rigid only
+    Ref<Collider> ownCollider;         // Static and Trigger: the collider this body is made of
+    std::vector<Ref<Collider>> parts;  // shape children, in compound order
+    std::vector<Ref<WheelCollider>> wheels;  // Rigid: the wheels of its vehicle, in wheel order
+    ObjectRef owner;                   // the object whose pose the body follows
+    vec3 comOffset{0.f};               // centre of mass in the owner's frame, metres (scaled)
+    vec3 builtScale{1.f};              // owner's world scale when the shape was built
+    std::vector<uint32_t> partVersions;  // per part and wheel: shape version it was built from
+    bool movingTrigger = false;        // a trigger carried by a rigid body
+
+    std::unique_ptr<btRigidBody> bt;
+    std::unique_ptr<btCollisionShape> shape;  // the body's shape (a compound or a single child)
+    std::vector<std::unique_ptr<btCollisionShape>> childShapes;
+    int group = 0, mask = 0;
+    bool inWorld = false;
+    uint32_t syncedVersion = ~0u;
+
+    // Rigid bodies: the settings last handed to Bullet.
+    bool kinematicApplied = false;
+    float massApplied = -1.f, dragApplied = -1.f, angularDragApplied = -1.f;
+    bool gravityApplied = true;
+    CollisionDetection ccdApplied = CollisionDetection::Discrete;
+    float minHalfExtent = 0.5f;  // metres, for the continuous sweep
+
+    std::unique_ptr<WheelRaycaster> raycaster;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    bool vehicleInWorld = false;
+
+    // Velocities at the start of the step, for the relative velocity of new contacts, and the
+    // pose, for the sweep of fast bodies.
+    vec3 velBefore{0.f}, angBefore{0.f};
+    btTransform poseBefore = btTransform::getIdentity();
+
+    bool dynamic() const { return kind == Kind::Rigid && !kinematicApplied; }
+    /// The collider behind a contact point's child index.
+    Collider* partAt(int index) const;
+};
+
+class PhysicsWorld : public EngineSystem {
+public:
+    static PhysicsWorld& get();
+
+    // Components report themselves; bodies are built before the next step (or query).
+    void addRigidbody(Rigidbody& rb);
+    void removeRigidbody(Rigidbody& rb);
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void markDirty() { dirty_ = true; }
+
+    /// Builds and rebuilds bodies now. Called at the start of each step and before queries; never
+    /// while Bullet steps.
+    void sync();
+    /// Moves the body to its object's pose now (teleport); velocity is kept for dynamic bodies.
+    void teleport(PhysicsBody& b);
+    /// Applies the kinematic flag and mass settings of a rigid body's Bullet body.
+    void applyRigidSettings(PhysicsBody& b);
+
+    btDiscreteDynamicsWorld& bt() { return *world_; }
+    PhysicsBody* bodyOf(const Collider& c) const;
+    bool stepping() const { return stepping_; }
+    int bodyCount() const;
+    vec3 gravity() const { return gravity_; }
+    void setGravity(vec3 g);
+
+    bool raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const btCollisionObject* ignore);
+
+    void onPhysicsStep(float dt) override;
+    void onWorldReset() override;
+
+private:
+    PhysicsWorld();
+    void ensureSystem();
+    void reconcile();
+    PhysicsBody* createBody(PhysicsBody::Kind kind);
+    void buildRigid(PhysicsBody& b, Rigidbody& rb, std::vector<Collider*> parts, std::vector<WheelCollider*> wheels);
+    void buildSingle(PhysicsBody& b, Collider& c);
+    void destroyBody(PhysicsBody* b);
+    void removeFromWorld(PhysicsBody& b);
+    void addToWorld(PhysicsBody& b);
+    void buildVehicle(PhysicsBody& b);
+    void setVehicleInWorld(PhysicsBody& b, bool on);
+    void pullTransforms();
+    void pushTransforms();
+    void updateWheelsBefore(float dt);
+    void updateWheelsAfter(float dt);
+    void sweepFastBodies();
+    void collectEvents();
+    void dispatchEvents();
+    void colliderGone(Collider& c);
+    void dropBodyPairs(const PhysicsBody& b);
+
+    struct ZonePair {
+        Ref<Collider> trigger, other;
+        uint64_t seen = 0;
+        bool reported = false;  // its enter went out: it owes an exit
+    };
+    struct ContactPair {
+        uint64_t seen = 0;
+    };
+    struct Event {
+        enum class Type { ZoneEnter, ZoneExit, Contact, ContactStay } type;
+        Ref<Collider> a, b;  // zones: a is the trigger
+        Collision forA, forB;
+    };
+    void deliver(const Event& e);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    vec3 gravity_{0.f, -9.81f, 0.f};
+
+    std::vector<Rigidbody*> rigidbodies_;
+    std::vector<Collider*> colliders_;
+    std::vector<std::unique_ptr<PhysicsBody>> bodies_;
+    std::map<uint64_t, PhysicsBody*> rigidIndex_;     // rigid body handle -> body
+    std::map<uint64_t, PhysicsBody*> colliderIndex_;  // own collider handle -> body
+    std::vector<Collider*> meshColliders_;
+    uint32_t nextId_ = 1;
+    bool dirty_ = false;
+    bool stepping_ = false;
+    bool systemAdded_ = false;
+    uint64_t step_ = 0;
+
+    std::map<std::pair<uint64_t, uint64_t>, ZonePair> zones_;        // (trigger, other) handles
+    std::map<std::pair<uint32_t, uint32_t>, ContactPair> contacts_;  // body ids, low first
+    std::deque<Event> events_;
+    bool dispatching_ = false;
+};
+
+/// A handle as one number, for ordered maps.
+inline uint64_t keyOf(Handle h) { return (uint64_t(h.index) << 32) | h.gen; }
+
+}  // namespace kerb

@@ -1,0 +1,205 @@
+// Rigid bodies, contacts and ray casts.
+#include <gtest/gtest.h>
+
+#include "PhysicsFixture.h"
+#include "platform/core/Mesh.h"
+#include "platform/physics/MeshCollider.h"
+
+namespace kerb::test {
+namespace {
+
+class BodyTest : public PhysicsTest {};
+
+TEST_F(BodyTest, FallingBallReportsContactWithApproachVelocityAndNormalsTowardEachReceiver) {
+    Object* ground = staticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    auto* groundLog = ground->addComponent<HookLog>();
+    Object* b = ball("Ball", {0, 5, 0});
+    auto* ballLog = b->addComponent<HookLog>();
+    steps(150);
+
+    ASSERT_EQ(ballLog->contacts, 1) << "one contact that then lasts";
+    EXPECT_GT(ballLog->stays, 10);
+    EXPECT_EQ(groundLog->contacts, 1);
+    const Collision& c = ballLog->lastContact;
+    EXPECT_EQ(c.object(), ground);
+    EXPECT_EQ(c.rigidbody, nullptr);
+    ASSERT_FALSE(c.contacts.empty());
+    EXPECT_NEAR(c.contacts[0].normal.y, 1.f, 1e-3f) << "points from the ground into the ball";
+    EXPECT_NEAR(c.contacts[0].point.y, 0.f, 0.05f);
+    // Free fall from 4.75 m: about 9.65 m/s when it lands, seen as the ground coming up.
+    EXPECT_NEAR(c.relativeVelocity.y, std::sqrt(2.f * 9.81f * 4.75f), 0.4f);
+    EXPECT_GT(glm::dot(c.relativeVelocity, c.contacts[0].normal), 0.f);
+
+    const Collision& g = groundLog->lastContact;
+    EXPECT_EQ(g.object(), b);
+    EXPECT_EQ(g.rigidbody, rbOf(b));
+    EXPECT_NEAR(g.contacts[0].normal.y, -1.f, 1e-3f);
+    EXPECT_NEAR(g.relativeVelocity.y, -c.relativeVelocity.y, 1e-4f);
+    // The ball rests on the ground, written back to its object.
+    EXPECT_NEAR(b->position().y, 0.25f, 0.03f);
+}
+
+TEST_F(BodyTest, RaycastReturnsTheFirstSolidHitAndSkipsTriggersAndMisses) {
+    staticBox("Near", {0, 0, 5}, {2, 2, 1});
+    staticBox("Far", {0, 0, 10}, {2, 2, 1});
+    staticBox("Zone", {0, 0, 2}, {2, 2, 1}, true);
+    Object* moving = ball("Moving", {0, 0, 20}, 0.5f);
+    rbOf(moving)->useGravity = false;
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 2}, 100.f, hit));
+    EXPECT_EQ(hit.object()->name(), "Near");
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.f, 1e-3f);
+    EXPECT_EQ(hit.rigidbody, nullptr);
+
+    EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 4.f, hit)) << "short of the first box";
+    EXPECT_FALSE(Physics::raycast({0, 0, 0}, {1, 0, 0}, 100.f, hit)) << "nothing that way";
+    ASSERT_TRUE(Physics::raycast({0, 0, 0}, {0, 0, 1}, 100.f, hit, layers::Trigger | layers::Static));
+    EXPECT_EQ(hit.object()->name(), "Zone") << "asked for, triggers are hit";
+    ASSERT_TRUE(Physics::raycast({0, 0, 15}, {0, 0, 1}, 100.f, hit));
+    EXPECT_EQ(hit.object(), moving);
+    EXPECT_EQ(hit.rigidbody, rbOf(moving));
+    // From inside a box the ray goes out through it to the next one.
+    ASSERT_TRUE(Physics::raycast({0, 0, 5}, {0, 0, 1}, 100.f, hit));
+    EXPECT_EQ(hit.object()->name(), "Far");
+    // Degenerate rays find nothing.
+    EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 0}, 100.f, hit));
+    EXPECT_FALSE(Physics::raycast({0, 0, 0}, {0, 0, 1}, -1.f, hit));
+}
+
+TEST_F(BodyTest, FreezeKeepsThePoseAndReleaseGivesBackSavedVelocity) {
+    Object* b = ball("Ball", {0, 10, 0});
+    Rigidbody* rb = rbOf(b);
+    rb->useGravity = false;
+    steps(1);
+    rb->setVelocity({3, 0, 4});
+    rb->setAngularVelocity({0, 2, 0});
+    steps(10);
+    const vec3 saved = rb->velocity(), savedSpin = rb->angularVelocity();
+    rb->setKinematic(true);
+    const vec3 at = b->position();
+    const quat facing = b->rotation();
+    EXPECT_EQ(rb->velocity(), vec3(0.f));
+    steps(25);
+    EXPECT_EQ(b->position(), at) << "frozen exactly where it was";
+    EXPECT_EQ(b->rotation(), facing);
+
+    rb->setKinematic(false);
+    EXPECT_EQ(rb->velocity(), vec3(0.f)) << "released from rest";
+    rb->addForce(saved, ForceMode::VelocityChange);
+    rb->addTorque(savedSpin, ForceMode::VelocityChange);
+    EXPECT_NEAR(glm::length(rb->velocity() - saved), 0.f, 1e-5f);
+    EXPECT_NEAR(glm::length(rb->angularVelocity() - savedSpin), 0.f, 1e-5f);
+    EXPECT_EQ(b->position(), at);
+    steps(1);
+    EXPECT_NEAR(b->position().x, at.x + saved.x * kStep, 1e-4f);
+}
+
+TEST_F(BodyTest, ForceModesScaleByMassAndTimeAsNamed) {
+    struct Case {
+        ForceMode mode;
+        float expectedDv;  // m/s after one step, 10 units pushed on a 2 kg body
+    };
+    for (const Case& c : {Case{ForceMode::Force, 10.f / 2.f * kStep}, Case{ForceMode::Acceleration, 10.f * kStep},
+                          Case{ForceMode::Impulse, 10.f / 2.f}, Case{ForceMode::VelocityChange, 10.f}}) {
+        World::get().reset();
+        Object* b = ball("Ball", {0, 0, 0}, 0.25f, 2.f);
+        rbOf(b)->useGravity = false;
+        b->setEulerAngles({0, 90, 0});  // local forward is world +x
+        steps(1);
+        rbOf(b)->addRelativeForce({0, 0, 10}, c.mode);
+        steps(1);
+        const vec3 v = rbOf(b)->velocity();
+        EXPECT_NEAR(v.x, c.expectedDv, 1e-4f) << static_cast<int>(c.mode);
+        EXPECT_NEAR(v.z, 0.f, 1e-4f);
+    }
+}
+
+TEST_F(BodyTest, ContinuousDetectionStopsAFastBodyAtAThinWall) {
+    for (auto mode : {CollisionDetection::Discrete, CollisionDetection::Continuous}) {
+        World::get().reset();
+        staticBox("Wall", {0, 0, 10}, {4, 4, 0.5f});
+        Object* b = ball("Bullet", {0, 0, 0.5f}, 0.1f);  // lands either side of the wall
+        rbOf(b)->useGravity = false;
+        rbOf(b)->collisionDetection = mode;
+        steps(1);
+        rbOf(b)->setVelocity({0, 0, 50});
+        steps(30);
+        if (mode == CollisionDetection::Continuous)
+            EXPECT_LT(b->position().z, 10.f) << "stopped by the wall";
+        else
+            EXPECT_GT(b->position().z, 10.f) << "a 1 m step skips a 0.5 m wall: the case the sweep is for";
+    }
+}
+
+TEST_F(BodyTest, TeleportMovesTheBodyAndKeepsItsMotion) {
+    Object* b = ball("Ball", {0, 100, 0});
+    steps(10);
+    const float vy = rbOf(b)->velocity().y;
+    b->setPosition({5, 50, 5});
+    steps(1);
+    EXPECT_NEAR(b->position().x, 5.f, 1e-4f);
+    EXPECT_NEAR(b->position().y, 50.f + (vy - 9.81f * kStep) * kStep, 1e-3f);
+    EXPECT_LT(rbOf(b)->velocity().y, vy);
+}
+
+TEST_F(BodyTest, ChildCollidersJoinTheirParentsBody) {
+    Object* car = world().createObject("Car");
+    car->setPosition({0, 0.5f, 0});
+    car->addComponent<Rigidbody>()->mass = 100.f;
+    Object* front = world().createObject("Front", car);
+    front->setLocalPosition({0, 0, 1.5f});
+    front->addComponent<BoxCollider>();
+    Object* back = world().createObject("Back", car);
+    back->setLocalPosition({0, 0, -1.5f});
+    back->addComponent<BoxCollider>();
+    staticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    EXPECT_EQ(Physics::bodyCount(), 2) << "one body for the car, one for the ground";
+    steps(100);
+    // Resting on both boxes, level.
+    EXPECT_NEAR(car->position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(glm::dot(car->up(), kUp), 1.f, 1e-3f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 0.5f, -10}, {0, 0, 1}, 20.f, hit));
+    EXPECT_EQ(hit.object(), back);
+    ASSERT_TRUE(Physics::raycast({0, 0.5f, 10}, {0, 0, -1}, 20.f, hit));
+    EXPECT_EQ(hit.object(), front);
+    EXPECT_EQ(hit.collider->attachedRigidbody(), car->getComponent<Rigidbody>());
+}
+
+TEST_F(BodyTest, MeshColliderFollowsTheMeshWhenItChanges) {
+    Object* o = world().createObject("Bumper");
+    auto* mf = o->addComponent<MeshFilter>();
+    mf->primitive = "box";
+    mf->size = {2, 2, 2};
+    auto* mc = o->addComponent<MeshCollider>();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({0, 0, -10}, {0, 0, 1}, 20.f, hit));
+    EXPECT_EQ(hit.collider, mc);
+    EXPECT_NEAR(hit.point.z, -1.f, 1e-3f);
+    // A dent: push the whole front face back by half a metre.
+    Mesh& m = *mf->mesh();
+    for (vec3& v : m.vertices)
+        if (v.z < 0.f) v.z += 0.5f;
+    m.markChanged();
+    ASSERT_TRUE(Physics::raycast({0, 0, -10}, {0, 0, 1}, 20.f, hit));
+    EXPECT_NEAR(hit.point.z, -0.5f, 1e-3f);
+}
+
+TEST_F(BodyTest, WorldResetDropsEveryBody) {
+    staticBox("Ground", {0, 0, 0}, {10, 1, 10});
+    ball("Ball", {0, 3, 0});
+    steps(1);
+    EXPECT_EQ(Physics::bodyCount(), 2);
+    World::get().reset();
+    EXPECT_EQ(Physics::bodyCount(), 0);
+    // And the next world works as the first did.
+    Object* b = ball("Ball", {0, 3, 0});
+    steps(1);
+    EXPECT_LT(b->position().y, 3.f);
+}
+
+}  // namespace
+}  // namespace kerb::test
