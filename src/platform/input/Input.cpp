@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/core/Application.h"
+#include "platform/core/World.h"
+
 namespace kerb {
 namespace {
 struct KeyState {
@@ -11,6 +14,7 @@ struct KeyState {
 struct State {
     std::map<std::string, KeyState, std::less<>> keys;
     std::vector<Pointer> pointers;
+    std::vector<PointerEvent> events;
     std::string mode = "keyboard";
 };
 State& st() {
@@ -28,6 +32,14 @@ float pair(std::string_view neg1, std::string_view neg2, std::string_view pos1, 
     if (Input::key(pos1) || Input::key(pos2)) v += 1.f;
     return v;
 }
+
+// Edges must stay visible to every hook of the frame, so they are cleared last, after render.
+struct InputFrameEnd : EngineSystem {
+    InputFrameEnd() { World::get().addSystem(this); }
+    void onRender() override { Input::endFrame(); }
+    void onWorldReset() override { Input::reset(); }
+};
+const InputFrameEnd frameEnd;
 }  // namespace
 
 bool Input::key(std::string_view name) {
@@ -47,9 +59,16 @@ float Input::axis(std::string_view name) {
     if (name == "Horizontal") return pair("left", "a", "right", "d");
     if (name == "Vertical") return pair("down", "s", "up", "w");
     if (name == "Mouse X" || name == "Mouse Y") {
-        const Pointer* p = pointer(0);
-        if (!p) return 0.f;
-        return (name == "Mouse X" ? p->delta.x : -p->delta.y) / 100.f;
+        vec2 d(0.f);
+        if (const Pointer* m = pointer(0)) d = m->delta;
+        if (d == vec2(0.f))
+            for (const auto& p : st().pointers)
+                if (p.id != 0 && p.delta != vec2(0.f)) {
+                    d = p.delta;
+                    break;
+                }
+        const float perUnit = static_cast<float>(Application::screenWidth()) / 100.f;
+        return (name == "Mouse X" ? d.x : -d.y) / perUnit;
     }
     return 0.f;
 }
@@ -61,6 +80,22 @@ const Pointer* Input::pointer(int id) {
         if (p.id == id) return &p;
     return nullptr;
 }
+
+int Input::touchCount() {
+    int n = 0;
+    for (const auto& p : st().pointers)
+        if (p.id != 0) ++n;
+    return n;
+}
+
+const Pointer* Input::touch(int index) {
+    if (index < 0) return nullptr;
+    for (const auto& p : st().pointers)
+        if (p.id != 0 && index-- == 0) return &p;
+    return nullptr;
+}
+
+const std::vector<PointerEvent>& Input::pointerEvents() { return st().events; }
 
 void Input::setKey(std::string_view name, bool down) {
     auto& k = st().keys[std::string(name)];
@@ -76,6 +111,7 @@ Pointer& slot(int id) {
     st().pointers.push_back(Pointer{id});
     return st().pointers.back();
 }
+void record(PointerEvent::Kind k, int id, vec2 pos) { st().events.push_back({k, id, pos}); }
 }  // namespace
 
 void Input::pointerDown(int id, vec2 pos) {
@@ -84,18 +120,34 @@ void Input::pointerDown(int id, vec2 pos) {
     p.position = pos;
     p.down = true;
     p.pressedThisFrame = true;
+    record(PointerEvent::Kind::Down, id, pos);
 }
 void Input::pointerMove(int id, vec2 pos) {
     Pointer& p = slot(id);
     p.delta += pos - p.position;
     p.position = pos;
+    record(PointerEvent::Kind::Move, id, pos);
 }
 void Input::pointerUp(int id, vec2 pos) {
     Pointer& p = slot(id);
+    const bool wasDown = p.down;
     p.delta += pos - p.position;
     p.position = pos;
     p.down = false;
+    if (!wasDown) return;  // a stray release (focus came back mid-click) is not an event
     p.releasedThisFrame = true;
+    record(PointerEvent::Kind::Up, id, pos);
+}
+
+void Input::releaseAll() {
+    for (auto& [n, k] : st().keys)
+        if (k.down) setKey(n, false);
+    for (auto& p : st().pointers)
+        if (p.down) {
+            p.down = false;
+            p.releasedThisFrame = true;
+            record(PointerEvent::Kind::Up, p.id, p.position);
+        }
 }
 
 void Input::endFrame() {
@@ -107,11 +159,13 @@ void Input::endFrame() {
     }
     // Lifted touches are forgotten; the mouse (id 0) keeps its position for hovering.
     ps.erase(std::remove_if(ps.begin(), ps.end(), [](const Pointer& p) { return !p.down && p.id != 0; }), ps.end());
+    st().events.clear();
 }
 
 void Input::reset() {
     st().keys.clear();
     st().pointers.clear();
+    st().events.clear();
 }
 
 const std::string& Input::mode() { return st().mode; }

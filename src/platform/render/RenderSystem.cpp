@@ -1,0 +1,26 @@
+#include "platform/render/RenderSystem.h"
+
+#include "platform/core/Application.h"
+#include "platform/render/GlRenderer.h"
+
+namespace kerb {
+
+namespace {
+struct Registrar {
+    Registrar() { World::get().addSystem(&RenderSystem::get()); }
+};
+const Registrar registrar;
+}  // namespace
+
+RenderSystem& RenderSystem::get() {
+    static RenderSystem s;
+    return s;
+}
+
+void RenderSystem::renderNow() {
+    if (!renderer_) return;
+    buildDrawList(list_);
+    renderer_->render(list_, Application::screenWidth(), Application::screenHeight());
+}
+
+}  // namespace kerb
