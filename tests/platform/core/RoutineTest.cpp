@@ -54,7 +54,9 @@ TEST_F(RoutineTest, ScaledWaitsFollowTheTimeScaleAndRealTimeWaitsDoNot) {
         EXPECT_EQ(w->realDone, 1);
         EXPECT_NEAR(w->realAt, 1.0, 1.0 / 60 + 1e-6);
         EXPECT_EQ(w->scaledDone, c.scaledFinishes ? 1 : 0);
-        if (c.scaledFinishes) EXPECT_NEAR(w->scaledAt, c.scaledAt, 1.0 / 60 + 1e-6);
+        if (c.scaledFinishes) {
+            EXPECT_NEAR(w->scaledAt, c.scaledAt, 1.0 / 60 + 1e-6);
+        }
     }
 }
 
