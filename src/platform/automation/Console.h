@@ -2,6 +2,12 @@
 // The automation console: drives the game from a script, one command a line, for tests, demos
 // and QA. Modules add their own commands (click, input, teleport, screenshot, ...) through
 // registerCommand.
+//
+// Output: passing commands print nothing, except `get`, `pref` and `dump`, which print their
+// result ("WHAT = VALUE", or one JSON object). A line that fails prints
+// "FAIL line N: <command>: <why>" and the run goes on. The run ends with "N passed, M failed".
+// Every command line counts once toward those figures (passed when it did what it says, failed
+// otherwise); blank and comment lines do not count, nor lines after `quit`.
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -14,7 +20,7 @@ class Object;
 class Component;
 
 struct ConsoleHost {
-    std::function<void()> frame;   // runs one whole frame
+    std::function<void()> frame;   // runs one whole frame; empty: World::frame(frameDt)
     float frameDt = 1.f / 60.f;    // unscaled seconds each frame covers
     FrontEnd* frontEnd = nullptr;  // for screenshots; may be null
 };
@@ -36,8 +42,20 @@ public:
     /// Advances one frame through the host.
     void frame();
     const ConsoleHost& host() const { return host_; }
+    /// Where results and failures go (standard output by default).
+    void setOutput(std::ostream& out) { out_ = &out; }
+    std::ostream& output() const { return *out_; }
+    /// The script asked to stop (`quit`), or the game itself quit during a frame.
+    bool stopped() const { return quit_ || gameQuit_; }
 
+    /// Adds a module's command. The names the console already knows of (click, pointer, key,
+    /// input, teleport, ads, autopilot, screenshot) fail with "NAME: not available yet" until a
+    /// module registers them. A built-in command cannot be replaced, and the first registration
+    /// of a name wins (the others are logged). Module handlers check their own arguments.
     static void registerCommand(std::string name, Handler h);
+    /// Announces a command that a module will provide; until then its lines fail with
+    /// "NAME: not available yet".
+    static void declareCommand(std::string name);
     /// OBJECT selector: an object name or path, "tag:TAG" (first active object with that tag) or
     /// "type:Type" (the object of the first active component of that type). nullptr, with
     /// `error` set, when nothing matches.
@@ -46,14 +64,20 @@ public:
     /// survivors included) or "OBJECT/Type".
     static Component* findTarget(const std::string& selector, std::string& error);
     /// Splits a line into words; double quotes group words, a backslash escapes a quote.
+    /// A '#' that starts a word outside quotes starts a comment.
     static bool split(const std::string& line, std::vector<std::string>& out, std::string& error);
 
 private:
+    friend struct ConsoleCommands;
     ConsoleHost host_;
+    std::ostream* out_ = nullptr;
     int passed_ = 0;
     int failed_ = 0;
-    size_t logMark_ = 0;
+    size_t logMark_ = 0;  // Log::total() at the previous expect-log
+    int lineNo_ = 0;      // the line being run
     bool quit_ = false;
+    bool gameQuit_ = false;
+    int gameQuitLine_ = 0;
 };
 
 }  // namespace kerb
