@@ -167,9 +167,11 @@ void SceneManager::update() {
         pendingAsync_->progress_ = std::max(pendingAsync_->progress_, asyncBuild_->progress());
         if (!asyncBuild_->failed()) return;
     } else {
-        asyncBuild_->step();
+        // The build's own answer decides: its progress may reach 0.9 early when prefabs bring
+        // more objects than the file lists.
+        const bool finished = asyncBuild_->step();
         pendingAsync_->progress_ = std::max(pendingAsync_->progress_, asyncBuild_->progress());
-        if (!asyncBuild_->failed() && asyncBuild_->progress() < 0.9f) return;
+        if (!finished) return;
     }
     auto op = pendingAsync_;
     auto build = std::move(asyncBuild_);

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "MenuFixture.h"
+#include "menus/MainMenu.h"
+#include "menus/MainMenuAnimationScript.h"
+#include "platform/core/Settings.h"
+#include "services/AchievementsLeaderboard.h"
+
+namespace kerb::test {
+namespace {
+
+const std::string kRate = "Canvas/RateUsDialog";
+const std::string kExit = "Canvas/ExitDialog";
+
+class MainMenuTest : public MenuTest {
+protected:
+    // One more opening of the main menu panel: out to the showroom and back.
+    static void reopen() {
+        press("Canvas/MainMenuPanel/PlayButton");
+        press("Canvas/VehicleSelectionPanel/TopBar/BackButton");
+        ASSERT_TRUE(active("Canvas/MainMenuPanel"));
+    }
+};
+
+TEST_F(MainMenuTest, AsksForARatingOnEveryThirdOpeningUntilRated) {
+    open("Main Menu");  // opening 1
+    EXPECT_EQ(pref("ShowRateDialog", 1), 2);
+    const bool expected[] = {false, false, true, false, false, true, false};
+    for (int opening = 1; opening <= 7; ++opening) {
+        if (opening > 1) reopen();
+        EXPECT_EQ(active(kRate), expected[opening - 1]) << "opening " << opening;
+        if (active(kRate)) press(kRate + "/Box/LaterButton");
+    }
+    EXPECT_EQ(pref("ShowRateDialog", 1), 8);
+
+    reopen();
+    reopen();  // opening 9: the dialog again, and this time the player rates
+    ASSERT_TRUE(active(kRate));
+    press(kRate + "/Box/RateNowButton");
+    EXPECT_FALSE(active(kRate));
+    EXPECT_EQ(pref("AlreadyRated"), 1);
+    ASSERT_EQ(Application::openedLinks().size(), 1u);
+    EXPECT_EQ(Application::openedLinks()[0], Settings::get().getString("links.store"));
+    for (int opening = 10; opening <= 13; ++opening) {
+        reopen();
+        EXPECT_FALSE(active(kRate)) << "opening " << opening;
+    }
+}
+
+TEST_F(MainMenuTest, RatingFromTheMenuLinkHidesAnOpenDialogOnTheNextOpening) {
+    Store::instance().setInt("ShowRateDialog", 3);
+    open("Main Menu");
+    ASSERT_TRUE(active(kRate));
+    world().findComponent<MainMenu>()->RateUsLink();  // the link under the dialog
+    EXPECT_TRUE(active(kRate));
+    reopen();
+    EXPECT_FALSE(active(kRate));
+}
+
+TEST_F(MainMenuTest, BackKeyHoldsTheQuitDialogUntilReleased) {
+    open("Main Menu");
+    Input::setKey("escape", true);
+    frames(1);
+    EXPECT_TRUE(active(kExit));
+    press(kExit + "/Box/NoButton");  // still held: shown again in the same frame
+    EXPECT_TRUE(active(kExit));
+    Input::setKey("escape", false);
+    frames(1);
+    press(kExit + "/Box/NoButton");
+    EXPECT_FALSE(active(kExit));
+    EXPECT_FALSE(Application::quitRequested());
+
+    press("Canvas/MainMenuPanel/QuitButton");  // reachable by clicks alone too
+    ASSERT_TRUE(active(kExit));
+    press(kExit + "/Box/YesButton");
+    EXPECT_TRUE(Application::quitRequested());
+}
+
+TEST_F(MainMenuTest, LinkButtonsOpenTheirSettingsAddresses) {
+    open("Main Menu");
+    struct Case {
+        const char* button;
+        const char* setting;
+    } cases[] = {
+        {"Canvas/MainMenuPanel/RateButton", "links.store"},
+        {"Canvas/MainMenuPanel/MoreGamesButton", "links.developer"},
+        {"Canvas/MainMenuPanel/PrivacyButton", "links.privacy"},
+        {"Canvas/MainMenuPanel/PromoCard", "links.otherGame"},
+    };
+    for (const auto& c : cases) {
+        Application::clearOpenedLinks();
+        press(c.button);
+        ASSERT_EQ(Application::openedLinks().size(), 1u) << c.button;
+        EXPECT_EQ(Application::openedLinks()[0], Settings::get().getString(c.setting)) << c.button;
+        EXPECT_TRUE(Application::isSafeHttpsUrl(Application::openedLinks()[0])) << c.button;
+    }
+    EXPECT_EQ(pref("AlreadyRated"), 1);  // the rate link counts as rating
+}
+
+TEST_F(MainMenuTest, GameServicesButtonsWorkWithAndWithoutTheServiceObject) {
+    open("Main Menu");  // alone: no service object
+    ASSERT_EQ(AchievementsLeaderboard::Instance.get(), nullptr);
+    press("Canvas/MainMenuPanel/LeaderboardButton");
+    press("Canvas/MainMenuPanel/AchievementsButton");
+    EXPECT_TRUE(logged("AchievementsLeaderboard is not running; game services call skipped"));
+
+    open("Splash");  // the service objects live from the splash on
+    open("Main Menu");
+    ASSERT_NE(AchievementsLeaderboard::Instance.get(), nullptr);
+    Log::clear();
+    press("Canvas/MainMenuPanel/LeaderboardButton");
+    press("Canvas/MainMenuPanel/AchievementsButton");
+    EXPECT_FALSE(logged("AchievementsLeaderboard is not running; game services call skipped"));
+}
+
+TEST_F(MainMenuTest, PlayOpensTheShowroomAndClearsTheAudioPause) {
+    AudioListener::setPause(true);
+    open("Main Menu");
+    EXPECT_FALSE(AudioListener::pause());
+    EXPECT_EQ(Application::sleepTimeout(), SleepTimeout::Never);
+    press("Canvas/MainMenuPanel/PlayButton");
+    for (const char* shown : {"Canvas/VehicleSelectionPanel", "VehicleSelectionScript", "Showroom", "ShowroomCamera"})
+        EXPECT_TRUE(active(shown)) << shown;
+    for (const char* hidden : {"Canvas/MainMenuPanel", "MainMenuScript"}) EXPECT_FALSE(active(hidden)) << hidden;
+}
+
+TEST_F(MainMenuTest, PromoPicturesCycleEverySixSeconds) {
+    Time::setTimeScale(0.5f);
+    open("Main Menu");
+    EXPECT_EQ(Time::timeScale(), 1.f);
+    const std::string card = "Canvas/MainMenuPanel/PromoCard/Picture";
+    auto shown = [&] {
+        int which = 0, count = 0;
+        for (int i = 1; i <= 4; ++i)
+            if (active(card + std::to_string(i))) which = i, ++count;
+        return count == 1 ? which : -count;
+    };
+    const int expected[] = {1, 2, 3, 4, 1, 2};
+    for (int step = 0; step < 6; ++step) {
+        EXPECT_EQ(shown(), expected[step]) << "after " << step * 6 << " s";
+        runFor(6.0);
+    }
+    // A number set from outside the cycle starts it again instead of indexing past it.
+    auto* anim = world().findComponent<MainMenuAnimationScript>();
+    anim->currentImg = 9;
+    anim->playAnimation();
+    EXPECT_EQ(shown(), 1);
+    EXPECT_EQ(anim->currentImg, 2);
+}
+
+}  // namespace
+}  // namespace kerb::test
