@@ -77,13 +77,21 @@ int main(int argc, char** argv) {
     cli.add_option("--frame-dt", frameDt, "Seconds per frame in a headless run (default 1/60)")->check(CLI::Range(0.001f, 0.5f));
     cli.add_option("--demo-seconds", demoSeconds, "Length of the headless demo in game seconds")->check(CLI::Range(0.0, 3600.0));
     cli.add_option("--data-dir", dataDir, "Folder holding scenes/, assets/ and config/");
-    cli.add_flag("--fresh-save", freshSave, "Start from an empty save (tests)");
+    cli.add_flag("--fresh-save", freshSave, "Empty the --save-dir folder first (tests)");
     CLI11_PARSE(cli, argc, argv);
 
     Paths::setDataDir(findDataDir(argv[0], dataDir));
     Settings::get().load(settingsFile.empty() ? Paths::configDir() / "settings.json" : fs::path(settingsFile));
+    if (freshSave) {
+        // Only for a folder named on the command line: never wipe the player's own save by accident.
+        if (saveDir.empty()) {
+            std::cerr << "--fresh-save needs --save-dir" << std::endl;
+            return 2;
+        }
+        std::error_code ec;
+        fs::remove_all(saveDir, ec);
+    }
     Store::instance().open(saveDir.empty() ? defaultSaveDir() : fs::path(saveDir));
-    if (freshSave) Store::instance().clearMemory();
 
     auto& scenes = SceneManager::get();
     if (!scenes.loadCatalogue()) return 2;
