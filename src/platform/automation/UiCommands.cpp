@@ -63,7 +63,9 @@ bool click(Console& console, const Args& args, std::string& message) {
     Object* clicked = last.clicked.get();
     if (!clicked) {
         Object* pressed = last.pressed.get();
+        Object* hit = last.hit.get();
         message = pressed ? "click " + args[0] + ": pressed " + pressed->path() + " but it did not click"
+                  : hit   ? "click " + args[0] + " landed on " + hit->path() + ", which takes no clicks"
                           : "click " + args[0] + ": nothing there takes the pointer";
     } else if (still && !isSelfOrAncestor(clicked, still) && !isSelfOrAncestor(still, clicked)) {
         message = "click " + args[0] + " landed on " + clicked->path();

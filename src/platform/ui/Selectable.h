@@ -23,7 +23,7 @@ public:
     vec4 tint() const { return !interactable ? disabledColor : pressed_ ? pressedColor : normalColor; }
 
     // Called by the UI's event dispatch.
-    virtual void pointerDown(const PointerEventData&) { pressed_ = true; }
+    virtual void pointerDown(const PointerEventData&) { pressed_ = interactable; }
     virtual void pointerUp(const PointerEventData&) { pressed_ = false; }
     virtual void pointerClick(const PointerEventData&) {}
     virtual bool handlesDrag() const { return false; }

@@ -269,7 +269,7 @@ void UiSystem::handle(const PointerEvent& e) {
             Object* hit = raycast(p);
             data.pointerCurrent = ObjectRef(hit);
             Object* press = st.press.get();
-            last_ = LastPress{st.press, ObjectRef()};
+            last_ = LastPress{st.press, ObjectRef(), ObjectRef(hit)};
             if (press) {
                 send(press, EventTriggerType::PointerUp, data);
                 Object* releasedOn = handlerFor(hit, Want::Click);

@@ -41,6 +41,7 @@ public:
     struct LastPress {
         ObjectRef pressed;  // the widget that took the press
         ObjectRef clicked;  // the widget clicked, or empty when the release went elsewhere
+        ObjectRef hit;      // the element under the release
     };
     const LastPress& lastPress() const { return last_; }
 

@@ -1,0 +1,107 @@
+// Camera maths, primitives and the CPU draw list; nothing here needs a GL context.
+#include <cmath>
+
+#include "../core/CoreFixture.h"
+#include "platform/core/Application.h"
+#include "platform/core/Mesh.h"
+#include "platform/render/Camera.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace kerb::test {
+namespace {
+
+using RenderTest = CoreTest;
+
+TEST_F(RenderTest, WorldToScreenInTheEnginesLeftHandedSpace) {
+    Application::setScreenSize(1280, 720);
+    Object* o = world().createObject("Cam");
+    auto* cam = o->addComponent<Camera>();
+    const vec3 ahead = cam->worldToScreenPoint({0, 0, 10});
+    EXPECT_NEAR(ahead.x, 640.f, 0.01f);
+    EXPECT_NEAR(ahead.y, 360.f, 0.01f);
+    EXPECT_NEAR(ahead.z, 10.f, 1e-4f);
+    EXPECT_GT(cam->worldToScreenPoint({1, 0, 10}).x, 640.f);  // +X is to the right
+    EXPECT_GT(cam->worldToScreenPoint({0, 1, 10}).y, 360.f);  // +Y is up the screen
+    EXPECT_LT(cam->worldToScreenPoint({0, 0, -5}).z, 0.f);    // behind the camera
+    // A point on the top edge of a 60 degree view.
+    EXPECT_NEAR(cam->worldToScreenPoint({0, 10.f * std::tan(glm::radians(30.f)), 10}).y, 720.f, 0.05f);
+    // Turned by yaw 90 the camera looks along +X.
+    o->setEulerAngles({0, 90, 0});
+    const vec3 p = cam->worldToScreenPoint({10, 0, 0});
+    EXPECT_NEAR(p.x, 640.f, 0.01f);
+    EXPECT_NEAR(p.z, 10.f, 1e-4f);
+    const Camera::Ray r = cam->screenPointToRay({640, 360});
+    EXPECT_NEAR(r.direction.x, 1.f, 1e-4f);
+    const vec3 back = cam->screenToWorldPoint({p.x, p.y, p.z});
+    EXPECT_NEAR(glm::length(back - vec3(10, 0, 0)), 0.f, 1e-3f);
+}
+
+TEST_F(RenderTest, MainCameraPrefersTheTagThenAnyActiveCamera) {
+    EXPECT_EQ(Camera::main(), nullptr);
+    auto* first = world().createObject("A")->addComponent<Camera>();
+    Object* tagged = world().createObject("B");
+    tagged->setTag("MainCamera");
+    auto* main = tagged->addComponent<Camera>();
+    EXPECT_EQ(Camera::main(), main);
+    tagged->setActive(false);
+    EXPECT_EQ(Camera::main(), first);
+    first->setEnabled(false);
+    EXPECT_EQ(Camera::main(), nullptr);
+}
+
+TEST_F(RenderTest, PrimitivesAreClosedOutwardFacingAndSized) {
+    // A closed mesh whose faces all point outward encloses a positive volume equal to the
+    // solid's; one face turned inward or missing changes it.
+    const float hexagon = 3.f * std::sqrt(3.f) / 2.f * 0.25f;  // area of a 6-sided section of radius 0.5
+    struct Case {
+        const char* name;
+        vec3 size;
+        float volume;  // negative: open, faces up
+    };
+    for (Case c : {Case{"box", {2, 1, 3}, 6.f}, Case{"subdividedBox", {2, 1, 3}, 6.f}, Case{"cylinder", {1, 2, 1}, 2.f * hexagon},
+                   Case{"ramp", {2, 1, 4}, 4.f}, Case{"road", {4, 0.2f, 20}, 16.f}, Case{"plane", {10, 0, 10}, -1.f}}) {
+        SCOPED_TRACE(c.name);
+        auto m = makePrimitive(c.name, c.size, 6);
+        ASSERT_FALSE(m->indices.empty());
+        if (std::string(c.name) != "cylinder") EXPECT_NEAR(glm::length(m->bounds.extents * 2.f - c.size), 0.f, 1e-4f);
+        double volume = 0.0;
+        for (size_t i = 0; i < m->indices.size(); i += 3) {
+            const vec3 a = m->vertices[m->indices[i]], b = m->vertices[m->indices[i + 1]], d = m->vertices[m->indices[i + 2]];
+            volume += glm::dot(a, glm::cross(b, d)) / 6.0;
+            if (c.volume < 0.f) ASSERT_GT(glm::cross(b - a, d - a).y, 0.f);
+        }
+        if (c.volume > 0.f) EXPECT_NEAR(volume, c.volume, 1e-3);
+    }
+    // Dense enough to dent: a dent of radius 0.5 on a 2 m box face moves several vertices.
+    auto dense = makePrimitive("subdividedBox", {2, 2, 2}, 8);
+    int near = 0;
+    for (const vec3& v : dense->vertices)
+        if (glm::length(v - vec3(0, 0, -1)) < 0.5f) ++near;
+    EXPECT_GE(near, 5);
+    EXPECT_TRUE(makePrimitive("teapot", {1, 1, 1}, 4)->vertices.empty());
+    EXPECT_FALSE(makePrimitive("box", {NAN, -1, 1}, 4)->vertices.empty());
+}
+
+TEST_F(RenderTest, DrawListHoldsWhatIsSwitchedOnWithWorldMatrices) {
+    Object* a = world().createObject("A");
+    a->setPosition({1, 2, 3});
+    a->addComponent<MeshFilter>()->primitive = "box";
+    auto* r = a->addComponent<MeshRenderer>();
+    r->color = {1, 0, 0, 1};
+    Object* b = world().createObject("B");
+    b->addComponent<MeshFilter>()->primitive = "box";
+    b->addComponent<MeshRenderer>()->setEnabled(false);
+    frames(1);
+    SceneDrawList list;
+    buildDrawList(list);
+    ASSERT_EQ(list.meshes.size(), 1u);
+    EXPECT_EQ(list.meshes[0].model[3], vec4(1, 2, 3, 1));
+    EXPECT_EQ(list.meshes[0].color, vec4(1, 0, 0, 1));
+    a->setActive(false);
+    buildDrawList(list);
+    EXPECT_TRUE(list.meshes.empty());
+}
+
+}  // namespace
+}  // namespace kerb::test
