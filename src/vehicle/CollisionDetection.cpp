@@ -1,0 +1,12 @@
+#include "vehicle/CollisionDetection.h"
+
+#include "platform/core/Log.h"
+#include "platform/physics/Collider.h"
+
+namespace kerb {
+
+KERB_COMPONENT(CollisionDetection);
+
+void CollisionDetection::onContact(const Collision&) { Log::line("Colliding"); }
+
+}  // namespace kerb
