@@ -26,9 +26,17 @@ namespace {
 
 void visit(const Object& o, SceneDrawList& out, bool& haveEnv, bool& haveLight) {
     if (!o.activeInHierarchy() || o.markedForDestroy()) return;
+    // Exact type tests: cheaper than a chain of dynamic casts on every component every frame.
+    static const TypeInfo* const kRenderer = &typeInfoOf<MeshRenderer>();
+    static const TypeInfo* const kSprite = &typeInfoOf<SpriteRenderer>();
+    static const TypeInfo* const kFlare = &typeInfoOf<LensFlare>();
+    static const TypeInfo* const kLight = &typeInfoOf<Light>();
+    static const TypeInfo* const kEnv = &typeInfoOf<Environment>();
     for (const auto& cp : o.components()) {
         const Component* c = cp.get();
         if (!c->isActiveAndEnabled()) continue;
+        const TypeInfo* t = &c->type();
+        if (t != kRenderer && t != kSprite && t != kFlare && t != kLight && t != kEnv) continue;
         if (auto* r = dynamic_cast<const MeshRenderer*>(c)) {
             MeshFilter* filter = o.getComponent<MeshFilter>();
             if (!filter) continue;

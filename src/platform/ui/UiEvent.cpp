@@ -16,6 +16,10 @@ bool argFits(ArgKind k, const Variant& v) {
     }
     return false;
 }
+std::string anArgument(ArgKind k) {
+    const std::string n = describeArgKind(k);
+    return (n == "int" ? "an " : "a ") + n + " argument";
+}
 }  // namespace
 
 std::string parseBinding(const Variant& v, const FieldContext& ctx, bool eventHasValue, UiBinding& out) {
@@ -59,12 +63,12 @@ std::string parseBinding(const Variant& v, const FieldContext& ctx, bool eventHa
         want = mi->arg;
     }
     if (!hasArg) {
-        if (want != ArgKind::None && !eventHasValue) return "arg: " + method + " takes a " + describeArgKind(want) + " argument";
+        if (want != ArgKind::None && !eventHasValue) return "arg: " + method + " takes " + anArgument(want);
         return {};
     }
     if (!argFits(want, out.arg)) {
         if (want == ArgKind::None) return "arg: " + method + " takes no argument";
-        return "arg: " + method + " takes a " + describeArgKind(want) + " argument, got " + out.arg.describe();
+        return "arg: " + method + " takes " + anArgument(want) + ", got " + out.arg.describe();
     }
     return {};
 }
