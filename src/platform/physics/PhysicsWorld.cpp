@@ -650,15 +650,21 @@ void PhysicsWorld::onPhysicsStep(float dt) {
 // part of a fast body is swept from where the step began to where it ended, and the body is put
 // back at the first hit. It keeps its velocity, so the next step's contact stops it at the wall.
 void PhysicsWorld::sweepFastBodies() {
+    constexpr btScalar kAllowedPenetration = 0.04f;  // metres, as Bullet's own sweep allows
     struct Callback : btCollisionWorld::ClosestConvexResultCallback {
         const btCollisionObject* self;
-        Callback(const btCollisionObject* s) : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), self(s) {}
+        btVector3 motion;
+        Callback(const btCollisionObject* s, const btVector3& m)
+            : ClosestConvexResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), self(s), motion(m) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
             if (proxy->m_clientObject == self) return false;
             return ClosestConvexResultCallback::needsCollision(proxy);
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
             if (!r.m_hitCollisionObject->hasContactResponse()) return m_closestHitFraction;
+            // Sliding along a surface, or already touching it, is the contacts' business.
+            const btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            if (n.dot(motion) >= -kAllowedPenetration || r.m_hitFraction <= 0.f) return m_closestHitFraction;
             return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
         }
     };
@@ -679,7 +685,7 @@ void PhysicsWorld::sweepFastBodies() {
             const btTransform end = to * local;
             btTransform start = end;
             start.setOrigin(end.getOrigin() - motion);
-            Callback cb(b.bt.get());
+            Callback cb(b.bt.get(), motion);
             cb.m_collisionFilterGroup = b.group;
             cb.m_collisionFilterMask = b.mask & ~groups::Trigger;
             world_->convexSweepTest(static_cast<btConvexShape*>(child), start, end, cb, 0.f);

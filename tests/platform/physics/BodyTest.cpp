@@ -134,6 +134,17 @@ TEST_F(BodyTest, ContinuousDetectionStopsAFastBodyAtAThinWall) {
     }
 }
 
+TEST_F(BodyTest, ContinuousDetectionLetsAFastBodySlideAlongTheGround) {
+    staticBox("Ground", {0, -0.5f, 0}, {400, 1, 400});
+    Object* sled = staticBox("Sled", {0, 0.25f, 0}, {1, 0.5f, 2});
+    Rigidbody* rb = sled->addComponent<Rigidbody>();
+    rb->collisionDetection = CollisionDetection::Continuous;
+    steps(20);
+    rb->setVelocity({0, 0, 40});
+    steps(10);
+    EXPECT_GT(sled->position().z, 6.f) << "touching the ground is not a wall in the way";
+}
+
 TEST_F(BodyTest, TeleportMovesTheBodyAndKeepsItsMotion) {
     Object* b = ball("Ball", {0, 100, 0});
     steps(10);

@@ -35,7 +35,7 @@ public:
 };
 
 class PhysicsTest : public CoreTest {
-protected:
+public:
     static constexpr float kStep = 0.02f;
     // Exactly n fixed steps (one per frame).
     static void steps(int n) {

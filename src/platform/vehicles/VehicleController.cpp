@@ -1,0 +1,190 @@
+#include "platform/vehicles/VehicleController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Time.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "platform/vehicles/VehicleKit.h"
+
+namespace kerb {
+
+namespace {
+constinit VehicleKitExtension* gExtension = nullptr;
+}  // namespace
+
+VehicleKitExtension* vehicleKit::extension() { return gExtension; }
+void vehicleKit::setExtension(VehicleKitExtension* ext) { gExtension = ext; }
+
+void VehicleTuning::describe(StructBuilder<VehicleTuning>& s) {
+    s.field("maxDriveForce", &VehicleTuning::maxDriveForce)
+        .field("maxPower", &VehicleTuning::maxPower)
+        .field("maxForwardSpeed", &VehicleTuning::maxForwardSpeed)
+        .field("maxReverseSpeed", &VehicleTuning::maxReverseSpeed)
+        .field("reverseForceFactor", &VehicleTuning::reverseForceFactor)
+        .field("brakeForce", &VehicleTuning::brakeForce)
+        .field("handbrakeForce", &VehicleTuning::handbrakeForce)
+        .field("handbrakeGrip", &VehicleTuning::handbrakeGrip)
+        .field("maxSteerAngle", &VehicleTuning::maxSteerAngle)
+        .field("highSpeedSteerAngle", &VehicleTuning::highSpeedSteerAngle)
+        .field("steerFadeSpeed", &VehicleTuning::steerFadeSpeed)
+        .field("steerRate", &VehicleTuning::steerRate)
+        .field("rollingResistance", &VehicleTuning::rollingResistance)
+        .field("aeroDrag", &VehicleTuning::aeroDrag)
+        .field("drive", &VehicleTuning::drive)
+        .field("continuousForwardAndReverse", &VehicleTuning::continuousForwardAndReverse)
+        .field("reverseSwitchSpeed", &VehicleTuning::reverseSwitchSpeed)
+        .field("resetLift", &VehicleTuning::resetLift);
+}
+
+Pedals pedalsFor(float forward, float reverse, float forwardSpeed, const VehicleTuning& tuning, bool& reversing) {
+    forward = std::clamp(forward, 0.f, 1.f);
+    reverse = std::clamp(reverse, 0.f, 1.f);
+    const float stopped = std::max(tuning.reverseSwitchSpeed, 0.f);
+    if (tuning.continuousForwardAndReverse) {
+        // Each pedal brakes against the motion and drives once the vehicle has (nearly) stopped.
+        if (reversing && forward > 0.f && forwardSpeed > -stopped) reversing = false;
+        if (!reversing && reverse > 0.f && forwardSpeed < stopped) reversing = true;
+    } else {
+        if (!reversing && reverse > 0.f && forward == 0.f && std::fabs(forwardSpeed) < stopped) reversing = true;
+        if (reversing && forward > 0.f) reversing = false;
+    }
+    if (reversing) return {-reverse, forward};
+    return {forward, reverse};
+}
+
+float VehicleController::speed() const {
+    Rigidbody* rb = rigidbody();
+    return rb ? glm::dot(rb->velocity(), object().forward()) : 0.f;
+}
+
+Rigidbody* VehicleController::rigidbody() const {
+    if (Rigidbody* rb = rigidbody_.get()) return rb;
+    return object().getComponent<Rigidbody>();
+}
+
+void VehicleController::findWheels() {
+    rigidbody_ = object().getComponent<Rigidbody>();
+    wheels_.clear();
+    front_.clear();
+    const auto found = object().getComponentsInChildren<WheelCollider>(true);
+    float meanZ = 0.f;
+    std::vector<float> z;
+    for (WheelCollider* w : found) {
+        z.push_back(object().inverseTransformPoint(w->object().transformPoint(w->center)).z);
+        meanZ += z.back();
+    }
+    if (!found.empty()) meanZ /= static_cast<float>(found.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        wheels_.emplace_back(found[i]);
+        front_.push_back(found.size() == 1 || z[i] > meanZ);
+    }
+}
+
+void VehicleController::onEnable() { findWheels(); }
+
+void VehicleController::onDisable() {
+    // A switched-off vehicle rolls to a stop rather than driving on by itself.
+    for (auto& wr : wheels_)
+        if (WheelCollider* w = wr.get()) {
+            w->motorTorque = 0.f;
+            w->steerAngle = 0.f;
+            w->gripFactor = 1.f;
+            w->brakeTorque = 0.f;
+        }
+}
+
+void VehicleController::resetVehicle() {
+    Rigidbody* rb = rigidbody();
+    const float yaw = object().eulerAngles().y;
+    object().setPosition(object().position() + vec3(0.f, tuning.resetLift, 0.f));
+    object().setEulerAngles({0.f, yaw, 0.f});
+    steerAngle_ = 0.f;
+    if (rb) {
+        rb->setVelocity(vec3(0.f));
+        rb->setAngularVelocity(vec3(0.f));
+    }
+}
+
+void VehicleController::onPhysicsStep() {
+    if (VehicleKitExtension* ext = vehicleKit::extension()) ext->beforeVehicleStep(*this);
+    currentSpeed = speed();
+    drive(Time::fixedDelta());
+}
+
+void VehicleController::drive(float dt) {
+    Rigidbody* rb = rigidbody();
+    if (!rb) return;
+    for (const auto& w : wheels_)
+        if (!w.get()) {
+            findWheels();
+            break;
+        }
+    const float v = currentSpeed;
+    const float av = std::fabs(v);
+
+    // Steering: the reach of the wheels narrows with speed, and they turn at a finite rate.
+    const float fade = std::clamp(tuning.steerFadeSpeed > 0.f ? av / tuning.steerFadeSpeed : 1.f, 0.f, 1.f);
+    const float reach = tuning.maxSteerAngle + (tuning.highSpeedSteerAngle - tuning.maxSteerAngle) * fade;
+    const float wanted = std::clamp(steerInput, -1.f, 1.f) * reach;
+    steerAngle_ = moveTowards(steerAngle_, wanted, std::max(tuning.steerRate, 0.f) * dt);
+    steerAngle_ = std::clamp(steerAngle_, -reach, reach);
+
+    // Drive force: constant up to the power limit, none beyond the top speed.
+    const float throttle = std::clamp(throttleInput, -1.f, 1.f);
+    float force = 0.f;
+    if (throttle > 0.f && v < tuning.maxForwardSpeed)
+        force = throttle * std::min(tuning.maxDriveForce, tuning.maxPower / std::max(av, 1.f));
+    else if (throttle < 0.f && v > -tuning.maxReverseSpeed)
+        force = throttle * tuning.maxDriveForce * tuning.reverseForceFactor;
+
+    int driven = 0, rear = 0, count = 0;
+    for (size_t i = 0; i < wheels_.size(); ++i) {
+        if (!wheels_[i].get()) continue;
+        ++count;
+        const bool isFront = front_[i];
+        if (!isFront) ++rear;
+        if (tuning.drive == DriveType::All || (tuning.drive == DriveType::Front) == isFront) ++driven;
+    }
+    if (count == 0) return;
+    const float weight = rb->mass * glm::length(Physics::gravity());
+    const float brake = std::clamp(brakeInput, 0.f, 1.f) * tuning.brakeForce;
+    const float handbrake = std::clamp(handbrakeInput, 0.f, 1.f);
+    const float rolling = throttle == 0.f ? weight * tuning.rollingResistance : 0.f;
+    for (size_t i = 0; i < wheels_.size(); ++i) {
+        WheelCollider* w = wheels_[i].get();
+        if (!w) continue;
+        const bool isFront = front_[i];
+        const bool isDriven = tuning.drive == DriveType::All || (tuning.drive == DriveType::Front) == isFront;
+        w->steerAngle = isFront ? steerAngle_ : 0.f;
+        w->motorTorque = isDriven && driven > 0 ? force / static_cast<float>(driven) * w->radius : 0.f;
+        float brakeN = (brake + rolling) / static_cast<float>(count);
+        w->gripFactor = 1.f;
+        if (!isFront || rear == 0) {
+            brakeN += handbrake * tuning.handbrakeForce / static_cast<float>(std::max(rear, 1));
+            w->gripFactor = 1.f + (tuning.handbrakeGrip - 1.f) * handbrake;
+        }
+        w->brakeTorque = brakeN * w->radius;
+    }
+
+    if (tuning.aeroDrag > 0.f) {
+        const vec3 vel = rb->velocity();
+        rb->addForce(-vel * glm::length(vel) * tuning.aeroDrag);
+    }
+}
+
+void VehicleController::describe(TypeBuilder<VehicleController>& t) {
+    t.field("tuning", &VehicleController::tuning)
+        .field("steerInput", &VehicleController::steerInput)
+        .field("throttleInput", &VehicleController::throttleInput)
+        .field("brakeInput", &VehicleController::brakeInput)
+        .field("handbrakeInput", &VehicleController::handbrakeInput)
+        .field("currentSpeed", &VehicleController::currentSpeed)
+        .method("ResetVehicle", &VehicleController::resetVehicle);
+}
+
+KERB_COMPONENT(VehicleController);
+
+}  // namespace kerb

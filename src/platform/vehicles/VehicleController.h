@@ -1,0 +1,90 @@
+#pragma once
+// The vehicle kit's controller: turns steer, throttle, brake and handbrake into wheel torques and
+// steering angles on the WheelColliders under its Rigidbody, every physics step. The suspension,
+// tyre grip and contact are the physics world's raycast wheels.
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Ref.h"
+
+namespace kerb {
+
+class Rigidbody;
+class WheelCollider;
+
+enum class DriveType { Rear = 0, Front = 1, All = 2 };
+
+/// How a vehicle drives. The defaults are a 1200 kg hatchback: 0-100 km/h in about 7 s.
+struct VehicleTuning {
+    float maxDriveForce = 6000.f;      // N at the wheels at low speed
+    float maxPower = 100000.f;         // W: above maxPower / maxDriveForce m/s the force falls off
+    float maxForwardSpeed = 55.f;      // m/s
+    float maxReverseSpeed = 8.f;       // m/s
+    float reverseForceFactor = 0.6f;   // share of maxDriveForce in reverse
+    float brakeForce = 13000.f;        // N, all wheels together
+    float handbrakeForce = 5000.f;     // N, rear wheels together
+    float handbrakeGrip = 0.5f;        // rear grip factor with the handbrake fully on
+    float maxSteerAngle = 35.f;        // degrees, at a standstill
+    float highSpeedSteerAngle = 10.f;  // degrees, at steerFadeSpeed and above
+    float steerFadeSpeed = 35.f;       // m/s
+    float steerRate = 200.f;           // degrees per second the wheels turn
+    float rollingResistance = 0.015f;  // share of the weight that holds a coasting car back
+    float aeroDrag = 0.4f;             // N per (m/s)²
+    DriveType drive = DriveType::Rear;
+    /// True: pressing reverse brakes while moving forward, then reverses once stopped (and the
+    /// same the other way). False: reverse only engages from a standstill with forward released.
+    bool continuousForwardAndReverse = true;
+    float reverseSwitchSpeed = 0.5f;   // m/s: below this the vehicle counts as stopped
+    float resetLift = 1.f;             // metres the vehicle is lifted by a reset
+
+    static void describe(StructBuilder<VehicleTuning>& s);
+};
+
+/// Throttle (-1..1, negative drives backwards) and brake (0..1).
+struct Pedals {
+    float throttle = 0.f;
+    float brake = 0.f;
+};
+
+/// The kit's rule from the two pedal values (each 0..1) to throttle and brake, by the vehicle's
+/// forward speed (m/s). `reversing` is the rule's state, kept by the caller between steps.
+Pedals pedalsFor(float forward, float reverse, float forwardSpeed, const VehicleTuning& tuning, bool& reversing);
+
+class VehicleController : public Component {
+public:
+    VehicleTuning tuning;
+
+    // Control inputs, set before each step (the standard input does so).
+    float steerInput = 0.f;      // -1 full left .. 1 full right
+    float throttleInput = 0.f;   // -1 full reverse .. 1 full forward
+    float brakeInput = 0.f;      // 0..1
+    float handbrakeInput = 0.f;  // 0..1
+
+    /// Signed speed along the vehicle's forward axis, m/s, as of the last step.
+    float currentSpeed = 0.f;
+
+    /// Signed speed along the forward axis now, m/s (negative reversing).
+    float speed() const;
+    Rigidbody* rigidbody() const;
+    const std::vector<Ref<WheelCollider>>& wheels() const { return wheels_; }
+    /// Steering angle of the front wheels now, degrees (negative left).
+    float steerAngle() const { return steerAngle_; }
+
+    /// Puts the vehicle upright at rest, a little above where it is, facing the same way.
+    void resetVehicle();
+
+    void onEnable() override;
+    void onDisable() override;
+    void onPhysicsStep() override;
+    static void describe(TypeBuilder<VehicleController>& t);
+
+private:
+    void findWheels();
+    void drive(float dt);
+    std::vector<Ref<WheelCollider>> wheels_;
+    std::vector<bool> front_;
+    Ref<Rigidbody> rigidbody_;
+    float steerAngle_ = 0.f;
+};
+
+}  // namespace kerb

@@ -1,0 +1,76 @@
+#include "vehicle/VehicleRoster.h"
+
+#include <set>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/LensFlare.h"
+#include "platform/vehicles/VehicleController.h"
+#include "platform/vehicles/VehicleManager.h"
+#include "platform/vehicles/VehicleStandardInput.h"
+#include "state/Keys.h"
+#include "vehicle/StuntFinish.h"
+
+namespace kerb {
+
+namespace {
+const bool kInstalled = [] {
+    vehicleKit::setExtension(&VehicleRoster::instance());
+    return true;
+}();
+
+// Inputs already reported for missing reversing lights: the pedal sends a value on every press.
+std::set<std::pair<uint32_t, uint32_t>>& reportedInputs() {
+    static std::set<std::pair<uint32_t, uint32_t>> s;
+    return s;
+}
+}  // namespace
+
+VehicleRoster& VehicleRoster::instance() {
+    static VehicleRoster r;
+    return r;
+}
+
+void AssignCars(VehicleManager& manager) {
+    Object* cars = World::get().findWithTag("Cars");
+    if (!cars) {
+        Log::line("VehicleManager on " + manager.object().path() + ": no object tagged \"Cars\"; the roster stays as set");
+        return;
+    }
+    if (manager.vehicles.size() < cars->childCount()) manager.vehicles.resize(cars->childCount());
+    for (size_t i = 0; i < cars->childCount(); ++i) manager.vehicles[i] = cars->child(i)->getComponent<VehicleController>();
+}
+
+void VehicleRoster::beforeRosterBegin(VehicleManager& manager) {
+    // A new roster is a new drive: a finish reached in an earlier scene must not lock this one.
+    StuntFinish::isOver = false;
+    AssignCars(manager);
+    manager.defaultVehicle = keys::Vehicle.read(keys::Vehicle.forManager) - 1;
+}
+
+void VehicleRoster::raceInputSet(VehicleStandardInput& input, float value) {
+    Object* flareObj = input.object().findChild("body/BackLightFlare");
+    LensFlare* main = flareObj ? flareObj->getComponent<LensFlare>() : nullptr;
+    LensFlare* second = flareObj && flareObj->child(0) ? flareObj->child(0)->getComponent<LensFlare>() : nullptr;
+    const bool on = value < 0.f;
+    if (main) main->setEnabled(on);
+    if (second) second->setEnabled(on);
+    if ((!main || !second) && reportedInputs().insert({input.handle().index, input.handle().gen}).second)
+        Log::line("VehicleStandardInput on " + input.object().path() + ": no reversing lights under body/BackLightFlare");
+}
+
+void VehicleRoster::adjustSteerAndHandbrake(VehicleStandardInput&, float& steer, float& handbrake) {
+    if (!StuntFinish::isOver) return;
+    steer = -1.f;
+    handbrake = 1.f;
+}
+
+void VehicleRoster::beforeVehicleStep(VehicleController& vehicle) {
+    Rigidbody* rb = vehicle.rigidbody();
+    const float speed = rb ? glm::dot(rb->velocity(), vehicle.object().forward()) : 0.f;
+    keys::BusSpeed.write(speed);
+}
+
+}  // namespace kerb

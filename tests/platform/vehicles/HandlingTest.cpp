@@ -1,0 +1,120 @@
+// The default car on flat ground, against what a player expects of a car.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "VehicleFixture.h"
+
+namespace kerb::test {
+namespace {
+
+class HandlingTest : public VehicleTest {};
+
+constexpr float kKmh = 1.f / 3.6f;
+
+struct Drive {
+    VehicleController* v;
+    VehicleStandardInput* in;
+    Object* o;
+    float t = 0.f;
+    // Steps until done() or the time runs out; false on time-out.
+    bool until(const std::function<bool()>& done, float maxSeconds, const std::function<void()>& each = {}) {
+        for (float end = t + maxSeconds; t < end; t += 0.02f) {
+            if (done()) return true;
+            if (each) each();
+            World::get().frame(0.02f);
+        }
+        return done();
+    }
+    void holdSpeed(float target, float steer) {
+        in->SetSteerInput(steer);
+        in->SetRaceInput(v->speed() < target ? 1.f : 0.f);
+    }
+};
+
+struct Case {
+    const char* name;
+    std::function<void(Drive&)> run;
+};
+
+class HandlingCase : public HandlingTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(HandlingCase, DefaultCarOnFlatGround) {
+    loadFlat();
+    Drive d{controller(1), input(1), car(1)};
+    ASSERT_TRUE(d.v->isActiveAndEnabled());
+    GetParam().run(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandlingCase,
+    ::testing::Values(
+        Case{"ReachesHundredInFiveToTenSeconds",
+             [](Drive& d) {
+                 d.in->SetRaceInput(1.f);
+                 ASSERT_TRUE(d.until([&] { return d.v->speed() >= 100.f * kKmh; }, 15.f));
+                 std::printf("0-100 km/h: %.2f s\n", d.t);
+                 EXPECT_GE(d.t, 5.f);
+                 EXPECT_LE(d.t, 10.f);
+             }},
+        Case{"StopsFromHundredWithinFortyMetres",
+             [](Drive& d) {
+                 d.in->SetRaceInput(1.f);
+                 ASSERT_TRUE(d.until([&] { return d.v->speed() >= 100.f * kKmh; }, 15.f));
+                 const vec3 from = d.o->position();
+                 d.in->SetRaceInput(-1.f);
+                 ASSERT_TRUE(d.until([&] { return d.v->speed() <= 0.05f; }, 10.f));
+                 const float dist = glm::length(d.o->position() - from);
+                 std::printf("100-0 km/h: %.1f m\n", dist);
+                 EXPECT_LE(dist, 40.f);
+             }},
+        Case{"TurnsAFullCircleWithinTwelveMetres",
+             [](Drive& d) {
+                 // Up to walking pace, then full lock.
+                 ASSERT_TRUE(d.until([&] { return d.v->speed() >= 4.f; }, 10.f, [&] { d.holdSpeed(4.f, 0.f); }));
+                 vec3 lo(1e9f), hi(-1e9f);
+                 float turned = 0.f, last = d.o->eulerAngles().y;
+                 ASSERT_TRUE(d.until([&] { return std::fabs(turned) >= 360.f; }, 30.f, [&] {
+                     d.holdSpeed(4.f, 1.f);
+                     const float yaw = d.o->eulerAngles().y;
+                     turned += deltaAngle(last, yaw);
+                     last = yaw;
+                     lo = glm::min(lo, d.o->position());
+                     hi = glm::max(hi, d.o->position());
+                 }));
+                 const float radius = std::max(hi.x - lo.x, hi.z - lo.z) * 0.5f;
+                 std::printf("turning radius at 4 m/s: %.1f m\n", radius);
+                 EXPECT_LE(radius, 12.f);
+                 EXPECT_GT(turned, 0.f) << "steer +1 turns right";
+             }},
+        Case{"StaysUprightInAFullLockTurnAtSixty",
+             [](Drive& d) {
+                 ASSERT_TRUE(d.until([&] { return d.v->speed() >= 60.f * kKmh; }, 15.f, [&] { d.holdSpeed(60.f * kKmh, 0.f); }));
+                 float minUp = 1.f, turned = 0.f, last = d.o->eulerAngles().y;
+                 d.until([] { return false; }, 5.f, [&] {
+                     d.holdSpeed(60.f * kKmh, -1.f);
+                     minUp = std::min(minUp, glm::dot(d.o->up(), kUp));
+                     turned += deltaAngle(last, d.o->eulerAngles().y);
+                     last = d.o->eulerAngles().y;
+                 });
+                 std::printf("lowest up at 60 km/h full lock: %.3f, turned %.0f degrees, %.1f m/s\n", minUp, turned,
+                             d.v->speed());
+                 EXPECT_GT(minUp, 0.8f);
+                 EXPECT_LT(turned, -180.f) << "it really turned (left)";
+             }},
+        Case{"DoesNotTunnelThroughAThinWallAtFiftyMetresPerSecond",
+             [](Drive& d) {
+                 auto* wall = PhysicsTest::staticBox("Wall", {0, 1.5f, 40}, {12, 3, 0.5f});
+                 (void)wall;
+                 d.o->getComponent<Rigidbody>()->setVelocity(d.o->forward() * 50.f);
+                 float maxZ = -1e9f;
+                 d.until([] { return false; }, 2.f, [&] { maxZ = std::max(maxZ, d.o->position().z); });
+                 std::printf("furthest at the wall: %.2f (wall face at 39.75)\n", maxZ);
+                 EXPECT_LT(maxZ + 2.1f, 39.8f) << "the nose stays in front of the wall";
+                 EXPECT_LT(d.o->position().z, 39.75f);
+             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kerb::test

@@ -1,0 +1,154 @@
+// The vehicle kit on its own: the pedal rule, selection, the chase camera and the waypoint mover.
+#include <gtest/gtest.h>
+
+#include "VehicleFixture.h"
+#include "platform/core/Time.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/vehicles/VehicleCameraController.h"
+#include "platform/vehicles/VehicleKit.h"
+#include "platform/vehicles/WaypointMover.h"
+
+namespace kerb::test {
+namespace {
+
+// The kit without the game's additions.
+class KitTest : public VehicleTest {
+protected:
+    void SetUp() override {
+        VehicleTest::SetUp();
+        saved_ = vehicleKit::extension();
+        vehicleKit::setExtension(nullptr);
+    }
+    void TearDown() override {
+        VehicleTest::TearDown();
+        vehicleKit::setExtension(saved_);
+    }
+    VehicleKitExtension* saved_ = nullptr;
+};
+
+TEST(PedalRule, ForwardAndReverseBecomeThrottleAndBrakeBySpeed) {
+    struct Case {
+        float forward, reverse, speed;
+        bool continuous, reversingBefore;
+        float throttle, brake;
+        bool reversingAfter;
+    };
+    const Case cases[] = {
+        {1, 0, 0, true, false, 1, 0, false},       // drive off
+        {0, 1, 20, true, false, 0, 1, false},      // reverse pedal while rolling forward: brakes
+        {0, 1, 0.2f, true, false, -1, 0, true},    // stopped: it reverses
+        {0, 0.5f, -3, true, true, -0.5f, 0, true}, // keeps reversing
+        {1, 0, -3, true, true, 0, 1, true},        // forward pedal while rolling back: brakes
+        {1, 0, -0.2f, true, true, 1, 0, false},    // stopped: forward again
+        {0, 1, 0, false, false, -1, 0, true},      // stop-then-reverse from a standstill
+        {0, 1, 5, false, false, 0, 1, false},      // ... but not while moving
+        {1, 1, 0, false, false, 1, 1, false},      // ... nor with forward held
+        {2, -1, 0, true, false, 1, 0, false},      // out-of-range pedals are clamped
+    };
+    for (const Case& c : cases) {
+        VehicleTuning t;
+        t.continuousForwardAndReverse = c.continuous;
+        bool reversing = c.reversingBefore;
+        const Pedals p = pedalsFor(c.forward, c.reverse, c.speed, t, reversing);
+        EXPECT_FLOAT_EQ(p.throttle, c.throttle) << c.forward << " " << c.reverse << " " << c.speed;
+        EXPECT_FLOAT_EQ(p.brake, c.brake) << c.forward << " " << c.reverse << " " << c.speed;
+        EXPECT_EQ(reversing, c.reversingAfter) << c.forward << " " << c.reverse << " " << c.speed;
+    }
+}
+
+TEST_F(KitTest, SelectionSwitchesOneVehicleOnAndIgnoresIndexesPastTheEnd) {
+    loadFlat();
+    auto* m = World::get().findComponent<VehicleManager>();
+    ASSERT_NE(m, nullptr);
+    auto* cam = World::get().find("Main Camera")->getComponent<VehicleCameraController>();
+    EXPECT_EQ(m->currentVehicleIndex(), 0);
+    EXPECT_FALSE(car(2)->activeSelf());
+
+    m->selectVehicle(1);
+    EXPECT_FALSE(car(1)->activeSelf());
+    EXPECT_TRUE(car(2)->activeSelf());
+    EXPECT_EQ(cam->target.get(), car(2));
+    EXPECT_TRUE(controller(2)->isActiveAndEnabled());
+    EXPECT_FALSE(car(2)->getComponent<Rigidbody>()->isKinematic) << "released";
+    EXPECT_EQ(input(2)->target.get(), controller(2));
+
+    m->selectVehicle(2);  // past the end: nothing changes
+    EXPECT_EQ(m->currentVehicleIndex(), 1);
+    EXPECT_TRUE(car(2)->activeSelf());
+
+    m->selectVehicle(-1);  // none: the current one is switched off
+    EXPECT_EQ(m->currentVehicle(), nullptr);
+    EXPECT_FALSE(car(2)->activeSelf());
+    EXPECT_EQ(cam->target.get(), nullptr);
+}
+
+TEST_F(KitTest, KeyboardDrivesAndOnScreenControlsTakeOverWhileKeysAreIdle) {
+    loadFlat();
+    VehicleStandardInput* in = input(1);
+    Input::setKey("up", true);
+    Input::setKey("left", true);
+    Input::setKey("space", true);
+    steps(1);
+    EXPECT_FLOAT_EQ(in->lastReading().forward, 1.f);
+    EXPECT_FLOAT_EQ(in->lastReading().steer, -1.f);
+    EXPECT_FLOAT_EQ(in->lastReading().handbrake, 1.f);
+    Input::reset();
+    in->SetRaceInput(0.4f);
+    in->SetSteerInput(0.25f);
+    steps(1);
+    EXPECT_FLOAT_EQ(in->lastReading().forward, 0.4f);
+    EXPECT_FLOAT_EQ(in->lastReading().steer, 0.25f);
+    // On a touch device the keys are not read at all.
+    Input::setMode("touch");
+    Input::setKey("down", true);
+    steps(1);
+    EXPECT_FLOAT_EQ(in->lastReading().forward, 0.4f);
+    EXPECT_FLOAT_EQ(in->lastReading().reverse, 0.f);
+}
+
+TEST_F(KitTest, ChaseCameraFollowsBehindAndStopsWithoutATarget) {
+    loadFlat();
+    Object* camObj = World::get().find("Main Camera");
+    auto* cam = camObj->getComponent<VehicleCameraController>();
+    ASSERT_EQ(cam->target.get(), car(1));
+    input(1)->SetRaceInput(1.f);
+    for (int i = 0; i < 200; ++i) World::get().frame(1.f / 60.f);
+    const vec3 behind = car(1)->position() - camObj->position();
+    EXPECT_NEAR(glm::length(vec3(behind.x, 0, behind.z)), cam->smoothFollow.distance, 0.05f);
+    EXPECT_GT(glm::dot(glm::normalize(behind), car(1)->forward()), 0.9f) << "behind the car, looking at it";
+    EXPECT_GT(glm::dot(camObj->forward(), car(1)->forward()), 0.9f);
+
+    cam->target = ObjectRef();
+    const vec3 at = camObj->position();
+    for (int i = 0; i < 30; ++i) World::get().frame(1.f / 60.f);
+    EXPECT_EQ(camObj->position(), at);
+}
+
+TEST_F(KitTest, WaypointMoverWalksThePathWhenEnabledAndStopsAtTheEnd) {
+    Object* path = world().createObject("Path");
+    for (int i = 0; i < 3; ++i) world().createObject("P" + std::to_string(i), path)->setPosition({0, 0, 2.f * (i + 1)});
+    Object* walker = world().createObject("Passenger");
+    auto* mover = walker->addComponent<WaypointMover>();
+    mover->path = path;
+    mover->speed = 2.f;
+    mover->setEnabled(false);
+    frames(60);
+    EXPECT_EQ(walker->position(), vec3(0.f)) << "waits until enabled";
+
+    mover->setEnabled(true);
+    frames(60);  // one second: 2 m, at the first waypoint
+    EXPECT_NEAR(walker->position().z, 2.f, 0.05f);
+    EXPECT_FALSE(mover->reachedEnd());
+    frames(150);
+    EXPECT_TRUE(mover->reachedEnd());
+    EXPECT_EQ(walker->position(), vec3(0, 0, 6));
+    EXPECT_NEAR(walker->eulerAngles().y, 0.f, 1e-3f) << "faces the way it walked";
+
+    mover->loop = true;
+    mover->restart();
+    frames(400);
+    EXPECT_FALSE(mover->reachedEnd()) << "a loop never ends";
+}
+
+}  // namespace
+}  // namespace kerb::test
