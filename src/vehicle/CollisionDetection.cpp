@@ -3,10 +3,10 @@
 #include "platform/core/Log.h"
 #include "platform/physics/Collider.h"
 
-namespace kerb {
-
-KERB_COMPONENT(CollisionDetection);
+namespace kerb::vehicle {
 
 void CollisionDetection::onContact(const Collision&) { Log::line("Colliding"); }
 
-}  // namespace kerb
+}  // namespace kerb::vehicle
+
+KERB_COMPONENT_AS(kerb::vehicle::CollisionDetection, "CollisionDetection");
