@@ -492,8 +492,8 @@ TEST_F(ConsoleTest, DumpIsOneJsonObjectWithSceneTimeScalePrefsAndObjects) {
 
 TEST_F(ConsoleTest, ModuleCommandsShareTheTable) {
     // The commands other modules provide are known by name, whether or not they are there yet.
-    for (const char* line : {"click Start", "pointer down 1 2", "key escape down", "input steer 1", "teleport A to B",
-                             "ads net banner on", "autopilot on", "screenshot x.png"}) {
+    // Bare names: a module that is there rejects them without touching any state.
+    for (const char* line : {"click", "pointer", "key", "input", "teleport", "ads", "autopilot", "screenshot"}) {
         const auto r = script(line);
         EXPECT_EQ(r.text().find("unknown command"), std::string::npos) << r.text();
     }
