@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventTrigger.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -32,7 +33,8 @@ bool isTarget(const Object& o) {
         if (auto* g = dynamic_cast<const Graphic*>(c.get())) {
             hasGraphic = true;
             if (live(g) && g->raycastTarget) return true;
-        } else if (dynamic_cast<const Selectable*>(c.get()) || dynamic_cast<const EventTrigger*>(c.get())) {
+        } else if (dynamic_cast<const Selectable*>(c.get()) || dynamic_cast<const EventTrigger*>(c.get()) ||
+                   dynamic_cast<const ScrollRect*>(c.get())) {
             interactive = interactive || live(c.get());
         }
     }
@@ -46,6 +48,7 @@ bool handles(const Object& o, Want w) {
     for (const auto& c : o.components()) {
         if (!live(c.get())) continue;
         if (dynamic_cast<const EventTrigger*>(c.get())) return true;
+        if (w == Want::Drag && dynamic_cast<const ScrollRect*>(c.get())) return true;
         if (auto* s = dynamic_cast<const Selectable*>(c.get())) {
             if (w == Want::Down) return true;
             if (w == Want::Click && (dynamic_cast<const Button*>(s) || dynamic_cast<const Toggle*>(s))) return true;
@@ -82,6 +85,10 @@ void send(Object* o, EventTriggerType type, const PointerEventData& data) {
             }
         } else if (auto* t = dynamic_cast<EventTrigger*>(c)) {
             t->dispatch(type, data);
+        } else if (auto* sr = dynamic_cast<ScrollRect*>(c)) {
+            if (type == EventTriggerType::BeginDrag) sr->beginDrag(data);
+            else if (type == EventTriggerType::Drag) sr->drag(data);
+            else if (type == EventTriggerType::EndDrag) sr->endDrag(data);
         }
     }
 }

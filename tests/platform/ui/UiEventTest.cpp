@@ -8,6 +8,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventTrigger.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -172,6 +173,37 @@ TEST_F(UiEventTest, SliderFollowsThePointerAndPassesItsValue) {
     EXPECT_FLOAT_EQ(world().findByPath("C2/Bar/Fill")->getComponent<RectTransform>()->anchorMax.x, 1.f);
     slider->setValue(-3.f);
     EXPECT_FLOAT_EQ(slider->value(), 0.f);
+}
+
+TEST_F(UiEventTest, ScrollViewDragsItsContentWithinItsEdges) {
+    ASSERT_TRUE(load(R"({"name": "C4", "components": [{"type": "Canvas", "sortingOrder": 5}], "children": [
+        {"name": "View", "components": [{"type": "RectTransform", "sizeDelta": [200, 100]},
+                                        {"type": "ScrollRect", "content": "./Strip", "vertical": false, "inertia": false}],
+         "children": [{"name": "Strip", "components": [
+             {"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5], "sizeDelta": [600, 100]}],
+           "children": [{"name": "Level1", "components": [
+             {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5], "sizeDelta": [100, 0]},
+             {"type": "Image"}, {"type": "Button", "onClick": [{"target": "Canvas/Label", "method": "Text.SetText", "arg": "level1"}]}]}]}]}]})"));
+    frames(1);
+    auto* strip = world().findByPath("C4/View/Strip")->getComponent<RectTransform>();
+    auto drag = [&](float fromX, float toX) {
+        Input::pointerDown(0, win({fromX, 240}));
+        for (int i = 1; i <= 4; ++i) Input::pointerMove(0, win({fromX + (toX - fromX) * float(i) / 4.f, 245}));
+        Input::pointerUp(0, win({toX, 245}));
+        frames(1);
+    };
+    drag(350, 250);  // starts on the level button: it scrolls instead of clicking
+    EXPECT_NEAR(strip->anchoredPosition.x, -100.f, 0.01f);
+    EXPECT_EQ(strip->anchoredPosition.y, 0.f);                      // vertical scrolling is off
+    EXPECT_EQ(label(), "none");
+    drag(300, 700);  // past the start: held at the left edge
+    EXPECT_EQ(strip->anchoredPosition.x, 0.f);
+    drag(480, 320);
+    drag(480, 320);
+    drag(480, 320);
+    EXPECT_EQ(strip->anchoredPosition.x, -400.f);  // the strip's right end stops at the view's
+    tap({350, 240});  // content moved: a plain tap lands on whatever is there now, not Level1
+    EXPECT_EQ(label(), "none");
 }
 
 TEST_F(UiEventTest, ToggleFlipsAndShowsItsMark) {
