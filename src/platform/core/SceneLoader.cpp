@@ -275,10 +275,12 @@ struct SceneBuild::Impl {
             if (!parentObj) staged.push_back(o->handle());
         }
         ++built;
-        // Name and transform first: messages about components and children name the object.
+        // Name first, then the other basics: every message about the object names it.
+        bool named = false;
+        if (auto n = e.find("name"); n != e.end() && !applyBasics(o, "name", *n, fileLabel, named)) return nullptr;
         for (auto it = e.begin(); it != e.end(); ++it) {
             bool handled = false;
-            if (!applyBasics(o, it.key(), it.value(), fileLabel, handled)) return nullptr;
+            if (it.key() != "name" && !applyBasics(o, it.key(), it.value(), fileLabel, handled)) return nullptr;
         }
         for (auto it = e.begin(); it != e.end(); ++it) {
             const std::string& k = it.key();
