@@ -592,10 +592,17 @@ void PhysicsWorld::updateWheelsBefore(float dt) {
             wi.m_frictionSlip = std::max(w->friction * w->gripFactor, 0.f);
             wi.m_rollInfluence = std::clamp(w->rollInfluence, 0.f, 1.f);
             b.vehicle->setSteeringValue(glm::radians(w->steerAngle), i);
-            const float brake = std::max(w->brakeTorque, 0.f) / radius * dt;  // impulse per step
-            // Bullet lets the engine override the brake; a braking wheel is not driven.
-            b.vehicle->applyEngineForce(brake > 0.f ? 0.f : w->motorTorque / radius, i);
-            b.vehicle->setBrake(brake, i);
+            // Bullet ignores the brake of a driven wheel, so the two are netted here: the
+            // stronger one acts, less the other. The brake is an impulse limit per step.
+            const float motor = w->motorTorque / radius;
+            const float brake = std::max(w->brakeTorque, 0.f) / radius;
+            if (std::fabs(motor) > brake) {
+                b.vehicle->applyEngineForce(motor - std::copysign(brake, motor), i);
+                b.vehicle->setBrake(0.f, i);
+            } else {
+                b.vehicle->applyEngineForce(0.f, i);
+                b.vehicle->setBrake((brake - std::fabs(motor)) * dt, i);
+            }
         }
     }
 }

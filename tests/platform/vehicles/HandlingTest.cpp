@@ -118,3 +118,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kerb::test
+
+namespace kerb::test {
+namespace {
+
+TEST_F(HandlingTest, ADriveRepeatsExactly) {
+    auto drive = [&] {
+        World::get().reset();
+        loadFlat();
+        VehicleStandardInput* in = input(1);
+        in->SetRaceInput(1.f);
+        steps(150);
+        in->SetSteerInput(-0.7f);
+        in->myhandbrakeinput = 1.f;
+        steps(100);
+        in->SetRaceInput(-1.f);
+        steps(100);
+        return std::make_pair(car(1)->position(), car(1)->rotation());
+    };
+    const auto first = drive();
+    const auto second = drive();
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_EQ(first.second, second.second);
+}
+
+}  // namespace
+}  // namespace kerb::test
