@@ -8,7 +8,7 @@ class BoxCollider : public Collider {
 public:
     vec3 size{1.f};  // metres, before the object's scale
 
-    std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool forDynamicBody) override;
+    std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool convexOnly) override;
     Bounds localBounds() const override { return {center, size * 0.5f}; }
     static void describe(TypeBuilder<BoxCollider>& t);
 };

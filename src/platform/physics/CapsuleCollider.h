@@ -10,7 +10,7 @@ public:
     float height = 2.f;   // metres end to end, before scale; never less than 2 * radius
     int direction = 1;    // the long axis: 0 = x, 1 = y, 2 = z
 
-    std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool forDynamicBody) override;
+    std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool convexOnly) override;
     Bounds localBounds() const override;
     static void describe(TypeBuilder<CapsuleCollider>& t);
 };

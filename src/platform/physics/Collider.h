@@ -42,8 +42,9 @@ public:
 
     // ---- used by the physics world ----
     /// The shape for the object's world scale, or nullptr when there is nothing to collide with.
-    /// `forDynamicBody` asks for a convex shape (a moving triangle mesh is not supported).
-    virtual std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool forDynamicBody) = 0;
+    /// `convexOnly` asks for a convex shape: rigid bodies and triggers (a triangle surface neither
+    /// moves nor encloses anything).
+    virtual std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool convexOnly) = 0;
     /// Axis-aligned box of the shape in the object's local frame, before scale.
     virtual Bounds localBounds() const = 0;
     /// Wheels are rays cast by the vehicle, not shapes.

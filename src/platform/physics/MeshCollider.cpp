@@ -44,17 +44,17 @@ void MeshCollider::onEnable() {
     Collider::onEnable();
 }
 
-std::unique_ptr<btCollisionShape> MeshCollider::buildShape(vec3 scale, bool forDynamicBody) {
+std::unique_ptr<btCollisionShape> MeshCollider::buildShape(vec3 scale, bool convexOnly) {
     const auto m = mesh();
     builtMesh_ = m.get();
     builtVersion_ = m ? m->version : 0;
     const size_t triCount = m ? m->indices.size() / 3 : 0;
-    if (!m || m->vertices.empty() || (!convex && !forDynamicBody && triCount == 0)) {
+    if (!m || m->vertices.empty() || (!convex && !convexOnly && triCount == 0)) {
         if (!reportedEmpty_) Log::line("MeshCollider on " + object().path() + " has no mesh to collide with");
         reportedEmpty_ = true;
         return nullptr;
     }
-    if (convex || forDynamicBody) {
+    if (convex || convexOnly) {
         auto all = std::make_unique<btConvexHullShape>();
         for (const vec3& v : m->vertices) all->addPoint(toBt(v * scale), false);
         all->recalcLocalAabb();

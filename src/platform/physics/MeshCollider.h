@@ -1,8 +1,8 @@
 #pragma once
 // A collider shaped like the object's mesh (its MeshFilter, or a mesh set in code). It is rebuilt
 // before the next step whenever the mesh's version moves on, so dents reach the physics. On a
-// moving rigid body, or with `convex` set, the shape is the mesh's convex hull; otherwise it is
-// the exact triangle surface (static and kinematic use).
+// rigid body, as a trigger, or with `convex` set, the shape is the mesh's convex hull; otherwise
+// it is the exact triangle surface (static ground, ramps and walls).
 #include <memory>
 
 #include "platform/core/Mesh.h"
@@ -21,7 +21,7 @@ public:
     /// True when the mesh changed since the shape was built.
     bool meshChanged() const;
 
-    std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool forDynamicBody) override;
+    std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool convexOnly) override;
     Bounds localBounds() const override;
     void onEnable() override;
     static void describe(TypeBuilder<MeshCollider>& t);

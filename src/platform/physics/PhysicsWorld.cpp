@@ -351,7 +351,8 @@ void PhysicsWorld::buildSingle(PhysicsBody& b, Collider& c) {
     colliderIndex_[keyOf(c.handle())] = &b;
     b.parts.emplace_back(&c);
 
-    auto sh = c.buildShape(b.builtScale, false);
+    // A trigger is a volume: a surface mesh would lose a body that is wholly inside it.
+    auto sh = c.buildShape(b.builtScale, c.isTrigger);
     if (!sh) return;  // nothing to collide with (an empty mesh): no Bullet body
     if (glm::length(c.center) > 1e-6f) {
         auto compound = std::make_unique<btCompoundShape>(false, 1);

@@ -34,7 +34,7 @@ public:
     /// Revolutions per minute, positive rolling forward.
     float rpm() const { return rpm_; }
 
-    std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool forDynamicBody) override;
+    std::unique_ptr<btCollisionShape> buildShape(vec3 scale, bool convexOnly) override;
     Bounds localBounds() const override { return {center, vec3(radius)}; }
     bool isWheel() const override { return true; }
     static void describe(TypeBuilder<WheelCollider>& t);

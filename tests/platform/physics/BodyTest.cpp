@@ -178,6 +178,9 @@ TEST_F(BodyTest, ChildCollidersJoinTheirParentsBody) {
     ASSERT_TRUE(Physics::raycast({0, 0.5f, 10}, {0, 0, -1}, 20.f, hit));
     EXPECT_EQ(hit.object(), front);
     EXPECT_EQ(hit.collider->attachedRigidbody(), car->getComponent<Rigidbody>());
+    const Bounds b = hit.collider->bounds();
+    EXPECT_NEAR(b.center.z, car->position().z + 1.5f, 1e-3f);
+    EXPECT_NEAR(b.extents.x, 0.5f, 1e-3f);
 }
 
 TEST_F(BodyTest, MeshColliderFollowsTheMeshWhenItChanges) {

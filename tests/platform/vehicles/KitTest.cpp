@@ -4,6 +4,7 @@
 #include "VehicleFixture.h"
 #include "platform/core/Time.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/vehicles/VehicleCameraController.h"
 #include "platform/vehicles/VehicleKit.h"
 #include "platform/vehicles/WaypointMover.h"
@@ -104,6 +105,22 @@ TEST_F(KitTest, KeyboardDrivesAndOnScreenControlsTakeOverWhileKeysAreIdle) {
     steps(1);
     EXPECT_FLOAT_EQ(in->lastReading().forward, 0.4f);
     EXPECT_FLOAT_EQ(in->lastReading().reverse, 0.f);
+}
+
+TEST_F(KitTest, WheelCollidersCanBeSwitchedOffAndOnAgain) {
+    loadFlat();
+    const float onWheels = car(1)->position().y;
+    const auto wheels = car(1)->getComponentsInChildren<WheelCollider>();
+    ASSERT_EQ(wheels.size(), 4u);
+    EXPECT_TRUE(wheels[0]->isGrounded());
+    for (WheelCollider* w : wheels) w->setEnabled(false);
+    steps(100);
+    EXPECT_LT(car(1)->position().y, onWheels - 0.3f) << "down on its body";
+    EXPECT_FALSE(wheels[0]->isGrounded() && wheels[0]->enabled());
+    for (WheelCollider* w : wheels) w->setEnabled(true);
+    steps(100);
+    EXPECT_NEAR(car(1)->position().y, onWheels, 0.05f) << "back on its springs";
+    EXPECT_TRUE(wheels[0]->isGrounded());
 }
 
 TEST_F(KitTest, ChaseCameraFollowsBehindAndStopsWithoutATarget) {
