@@ -1,0 +1,135 @@
+#include "career/FinalGameOver.h"
+
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Application.h"
+#include "platform/core/Object.h"
+#include "platform/core/SceneManager.h"
+#include "platform/ui/Text.h"
+#include "services/AchievementsLeaderboard.h"
+#include "services/AdsManager.h"
+#include "state/Keys.h"
+
+namespace kerb {
+
+KERB_COMPONENT(FinalGameOver);
+
+void FinalGameOver::describe(TypeBuilder<FinalGameOver>& t) {
+    t.field("crash", &FinalGameOver::crash)
+        .field("levelComplete", &FinalGameOver::levelComplete)
+        .field("loading", &FinalGameOver::loading)
+        .field("earningTxt", &FinalGameOver::earningTxt)
+        .field("timeTxt", &FinalGameOver::timeTxt)
+        .field("dialog", &FinalGameOver::dialog)
+        .field("levelCompleteClip", &FinalGameOver::levelCompleteClip)
+        .field("CrashClip", &FinalGameOver::CrashClip)
+        .field("click", &FinalGameOver::click)
+        .field("next", &FinalGameOver::next)
+        .method("Restart", &FinalGameOver::Restart)
+        .method("Next", &FinalGameOver::Next)
+        .method("mainMenu", &FinalGameOver::mainMenu)
+        .method("rateusnow", &FinalGameOver::rateusnow)
+        .method("rateuslater", &FinalGameOver::rateuslater);
+}
+
+namespace {
+void setShown(const ObjectRef& o, bool on) {
+    if (Object* p = o.get()) p->setActive(on);
+}
+void setLabel(const ObjectRef& o, std::string s) {
+    if (Object* p = o.get())
+        if (Text* t = p->getComponent<Text>()) t->text = std::move(s);
+}
+}  // namespace
+
+void FinalGameOver::onCreate() {
+    if (keys::Level.read() == kLastLevel) setShown(next, false);
+}
+
+void FinalGameOver::onBegin() {
+    AudioListener::setPause(false);
+    const int earning = keys::Earning.read();
+    keys::TotalEarning.write(keys::TotalEarning.read() + earning);
+    setLabel(timeTxt, " " + std::to_string(keys::Time.read()) + " Sec");
+    setLabel(earningTxt, std::to_string(earning));
+    const std::string outcome = keys::GameOver.read();
+    if (outcome == keys::GameOverKey::crash) {
+        AdsManager::request(&AdsManager::ShowAdmob_EngineAds);
+        playCrashSound();
+        setShown(crash, true);
+    }
+    if (outcome == keys::GameOverKey::levelComplete) {
+        AchievementsLeaderboard::request(&AchievementsLeaderboard::SubmitLeaderboard, 0);
+        playCompleteSound();
+        const int level = keys::Level.read();
+        const int unlocked = keys::UnlockedLevel.read();
+        if (unlocked == level) keys::UnlockedLevel.write(unlocked + 1);
+        if (level % 3 == 0 && keys::RateUs.read() == 0) {
+            setShown(dialog, true);
+            keys::Rateus.write(1);
+        }
+        if (level == 1) AchievementsLeaderboard::request(&AchievementsLeaderboard::SubmitAchievement, 0);
+        else if (level == 5) AchievementsLeaderboard::request(&AchievementsLeaderboard::SubmitAchievement, 1);
+        setShown(levelComplete, true);
+    }
+}
+
+void FinalGameOver::Restart() {
+    playclickSound();
+    setShown(loading, true);
+    AdsManager::request(&AdsManager::ShowApplovin_Admob);
+    startRoutine(Wait());
+}
+
+Routine FinalGameOver::Wait() {
+    co_await wait(2.0);
+    SceneManager::get().loadScene("GamePlay");
+}
+
+void FinalGameOver::Next() {
+    playclickSound();
+    AdsManager::request(&AdsManager::ShowFacebook_Applovin);
+    const int level = keys::Level.read();
+    if (level > kLastLevel - 1) return;
+    setShown(loading, true);
+    keys::Level.write(level + 1);
+    startRoutine(Wait2());
+}
+
+Routine FinalGameOver::Wait2() {
+    co_await wait(2.0);
+    SceneManager::get().loadSceneAsync("GamePlay");
+}
+
+void FinalGameOver::mainMenu() {
+    playclickSound();
+    AdsManager::request(&AdsManager::ShowEngineAds_Admob);
+    setShown(loading, true);
+    startRoutine(Wait1());
+}
+
+Routine FinalGameOver::Wait1() {
+    co_await wait(2.0);
+    SceneManager::get().loadSceneAsync("Main Menu");
+}
+
+void FinalGameOver::rateusnow() {
+    playclickSound();
+    Application::openLink("links.store");
+    keys::RateUs.write(1);
+    setShown(dialog, false);
+}
+
+void FinalGameOver::rateuslater() {
+    playclickSound();
+    setShown(dialog, false);
+}
+
+void FinalGameOver::playOnce(const AudioClip& clip) {
+    if (AudioSource* s = object().getComponent<AudioSource>()) s->playOneShot(clip);
+}
+void FinalGameOver::playclickSound() { playOnce(click); }
+void FinalGameOver::playCrashSound() { playOnce(CrashClip); }
+void FinalGameOver::playCompleteSound() { playOnce(levelCompleteClip); }
+
+}  // namespace kerb

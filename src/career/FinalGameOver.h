@@ -1,0 +1,51 @@
+#pragma once
+// The result screen, scene "Game Over". When it begins it credits the last earning to the
+// player's cash, shows the level's time and earning and the panel for the stored outcome. A
+// completed level also unlocks the next one, reports to the game services and, on every third
+// level, offers to rate the game. Restart, next and menu each show the loading panel, request an
+// interstitial and change scene 2 seconds later.
+#include "platform/audio/AudioClip.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace kerb {
+
+class FinalGameOver : public Component {
+public:
+    ObjectRef crash;          ///< panel for "Crash"
+    ObjectRef levelComplete;  ///< panel for "LevelComplete"
+    ObjectRef loading;
+    ObjectRef earningTxt;     ///< carries the earning label
+    ObjectRef timeTxt;        ///< carries the time label
+    ObjectRef dialog;         ///< the rate dialog (rateusnow / rateuslater)
+    AudioClip levelCompleteClip;
+    AudioClip CrashClip;
+    AudioClip click;
+    ObjectRef next;           ///< the next-level button
+
+    /// The career's last level: there is no next one after it.
+    static constexpr int kLastLevel = 10;
+
+    void onCreate() override;
+    void onBegin() override;
+
+    void Restart();
+    void Next();
+    void mainMenu();
+    void rateusnow();
+    void rateuslater();
+
+    static void describe(TypeBuilder<FinalGameOver>& t);
+
+private:
+    void playclickSound();
+    void playCrashSound();
+    void playCompleteSound();
+    void playOnce(const AudioClip& clip);
+    Routine Wait();
+    Routine Wait1();
+    Routine Wait2();
+};
+
+}  // namespace kerb

@@ -1,0 +1,235 @@
+#include "career/HudCameraScript.h"
+
+#include <fmt/format.h>
+
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "platform/ui/Text.h"
+#include "services/AdsManager.h"
+#include "state/Keys.h"
+
+namespace kerb {
+
+KERB_COMPONENT(HudCameraScript);
+
+void HudCameraScript::describe(TypeBuilder<HudCameraScript>& t) {
+    t.field("pauseMenu", &HudCameraScript::pauseMenu)
+        .field("mytime", &HudCameraScript::mytime)
+        .field("timeRemaning", &HudCameraScript::timeRemaning)
+        .field("click", &HudCameraScript::click)
+        .field("count_s", &HudCameraScript::count_s)
+        .field("nitrobuttonsound", &HudCameraScript::nitrobuttonsound)
+        .field("Loading", &HudCameraScript::Loading)
+        .field("loaderspawnobj", &HudCameraScript::loaderspawnobj)
+        .field("levelpref", &HudCameraScript::levelpref)
+        .field("levels", &HudCameraScript::levels)
+        .field("controls", &HudCameraScript::controls)
+        .field("counter", &HudCameraScript::counter)
+        .field("GoText", &HudCameraScript::GoText)
+        .field("info", &HudCameraScript::info)
+        .field("env2", &HudCameraScript::env2)
+        .field("nitrobutton", &HudCameraScript::nitrobutton)
+        .method("OnclickInfo", &HudCameraScript::OnclickInfo)
+        .method("pauseFunction", &HudCameraScript::pauseFunction)
+        .method("resumeFunction", &HudCameraScript::resumeFunction)
+        .method("restart", &HudCameraScript::restart)
+        .method("Menu", &HudCameraScript::Menu)
+        .method("LevelComplete", &HudCameraScript::LevelComplete)
+        .method("LevelFailed", &HudCameraScript::LevelFailed)
+        .method("NitroButtonClickedDown", &HudCameraScript::NitroButtonClickedDown)
+        .method("NitroButtonClickedUp", &HudCameraScript::NitroButtonClickedUp)
+        .method("TimeCalcultion", &HudCameraScript::TimeCalcultion);
+}
+
+namespace {
+// Designer-set objects may be left empty in a scene: skip them instead of failing.
+void show(const ObjectRef& o) {
+    if (Object* p = o.get()) p->setActive(true);
+}
+void hide(const ObjectRef& o) {
+    if (Object* p = o.get()) p->setActive(false);
+}
+void setText(const Ref<Text>& label, std::string s) {
+    if (Text* t = label.get()) t->text = std::move(s);
+}
+}  // namespace
+
+std::string HudCameraScript::timerLabel(float seconds) {
+    const int n = static_cast<int>(seconds);  // toward zero
+    if (seconds < 60.f) return fmt::format("{}Sec", n);
+    return fmt::format("{}:{:02}", n / 60, n % 60);
+}
+
+const LevelInfo* HudCameraScript::currentLevel() const {
+    if (levelpref < 1 || levelpref > static_cast<int>(levels.size())) return nullptr;
+    return &levels[levelpref - 1];
+}
+
+void HudCameraScript::onCreate() {
+    instance = this;
+    show(Loading);
+    hide(controls);
+    const int mode = keys::modeSelect.read();
+    if (mode == keys::ModeSelectKey::freeDriving) {
+        show(env2);
+        hide(loaderspawnobj);
+        hide(Loading);
+        show(nitrobutton);
+    }
+    if (mode == keys::ModeSelectKey::career) LStart();
+    if (keys::info.read() != 0) {
+        OnclickInfo();
+        return;
+    }
+    show(info);
+    keys::info.write(1);
+}
+
+void HudCameraScript::LStart() {
+    AudioListener::setPause(false);
+    hide(controls);
+    levelpref = keys::Level.read();
+    Application::setSleepTimeout(SleepTimeout::Never);
+    const LevelInfo* level = currentLevel();
+    if (!level) {
+        // A stored level this scene has no route for: drive without a route or a timer.
+        noRoute_ = true;
+        Log::line(fmt::format("Level {} has no route in this scene ({} levels): no route started", levelpref,
+                              levels.size()));
+        return;
+    }
+    if (Object* end = level->EndPoint.get())
+        if (Object* route = end->parent()) route->setActive(true);
+    setText(timeRemaning, fmt::format(" {} Sec", static_cast<int>(mytime)));
+    mytime = level->levelTime;
+    hide(Loading);
+}
+
+void HudCameraScript::OnclickInfo() {
+    playClickSound();
+    hide(info);
+    startRoutine(two());
+}
+
+Routine HudCameraScript::two() {
+    co_await waitRealtime(1.0);
+    counting();
+    hide(Loading);
+    setText(GoText, "2");
+    startRoutine(three());
+}
+
+Routine HudCameraScript::three() {
+    co_await waitRealtime(1.0);
+    counting();
+    setText(GoText, "1");
+    startRoutine(Go());
+}
+
+Routine HudCameraScript::Go() {
+    co_await waitRealtime(1.0);
+    counting();
+    setText(GoText, "GO!");
+    startRoutine(HideShow());
+}
+
+Routine HudCameraScript::HideShow() {
+    co_await waitRealtime(1.0);
+    if (Text* t = GoText.get()) t->object().setActive(false);
+    hide(counter);
+    show(controls);
+}
+
+void HudCameraScript::onFrame() {
+    if (keys::modeSelect.read() == keys::ModeSelectKey::career && !noRoute_) TimeCalcultion();
+}
+
+void HudCameraScript::TimeCalcultion() {
+    if (mytime < 0.f) return;
+    mytime += Time::delta();
+    setText(timeRemaning, timerLabel(mytime));
+}
+
+void HudCameraScript::LevelComplete() {
+    keys::Earning.write(kLevelEarning);
+    keys::Time.write(static_cast<int>(mytime));
+    hide(controls);
+    keys::GameOver.write(keys::GameOverKey::levelComplete);
+    SceneManager::get().loadScene("Game Over");
+}
+
+void HudCameraScript::LevelFailed() {
+    hide(controls);
+    keys::Earning.write(0);
+    keys::Time.write(0);
+    keys::GameOver.write(keys::GameOverKey::crash);
+    SceneManager::get().loadScene("Game Over");
+}
+
+void HudCameraScript::pauseFunction() {
+    playClickSound();
+    hide(controls);
+    Time::setTimeScale(0.f);
+    AudioListener::setPause(true);
+    show(pauseMenu);
+}
+
+void HudCameraScript::resumeFunction() {
+    playClickSound();
+    show(controls);
+    AudioListener::setPause(false);
+    hide(pauseMenu);
+    Time::setTimeScale(1.f);
+}
+
+void HudCameraScript::restart() {
+    playClickSound();
+    AdsManager::request(&AdsManager::ShowApplovin_Admob);
+    Time::setTimeScale(1.f);
+    show(Loading);
+    startRoutine(Wait());
+}
+
+Routine HudCameraScript::Wait() {
+    co_await wait(2.0);
+    SceneManager::get().loadSceneAsync("GamePlay");
+}
+
+void HudCameraScript::Menu() {
+    playClickSound();
+    AdsManager::request(&AdsManager::ShowEngineAds_Admob);
+    Time::setTimeScale(1.f);
+    show(Loading);
+    startRoutine(menuWait());
+}
+
+Routine HudCameraScript::menuWait() {
+    co_await wait(2.0);
+    SceneManager::get().loadSceneAsync("Main Menu");
+}
+
+void HudCameraScript::NitroButtonClickedDown() {
+    // The nitro add-on is optional in a scene: found by name so the HUD works without it.
+    if (Component* nitro = world().findComponentByType("VehicleNitro")) nitro->callMethod("NitroButtonClickedDown1");
+    if (AudioSource* s = nitrobuttonsound.get()) s->play();
+}
+
+void HudCameraScript::NitroButtonClickedUp() {
+    if (Component* nitro = world().findComponentByType("VehicleNitro")) nitro->callMethod("NitroButtonClickedUp1");
+    if (AudioSource* s = nitrobuttonsound.get()) s->stop();
+}
+
+void HudCameraScript::playOnce(const AudioClip& clip) {
+    if (AudioSource* s = object().getComponent<AudioSource>()) s->playOneShot(clip);
+}
+
+void HudCameraScript::playClickSound() { playOnce(click); }
+void HudCameraScript::counting() { playOnce(count_s); }
+
+}  // namespace kerb

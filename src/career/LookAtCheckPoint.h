@@ -1,0 +1,22 @@
+#pragma once
+// The checkpoint trigger on the player's vehicle. Entering the active checkpoint consumes it,
+// adds 30 seconds to the level timer and reveals the next checkpoint, or the end point after the
+// last one. Entering a crash zone ("GameOver") ends the level at once as crashed. Reaching the
+// end point itself is the finish component's business.
+#include "platform/core/Component.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace kerb {
+
+class LookAtCheckPoint : public Component {
+public:
+    int levelPrefs = 0;  ///< the career level being played, 1-based, read at begin
+    int count = 0;       ///< checkpoints passed in this scene
+
+    void onBegin() override;
+    void onZoneEnter(Collider& other) override;
+
+    static void describe(TypeBuilder<LookAtCheckPoint>& t);
+};
+
+}  // namespace kerb

@@ -1,0 +1,98 @@
+#include "world/SteeringWheel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Object.h"
+#include "platform/core/Time.h"
+#include "platform/ui/EventTrigger.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+
+namespace kerb {
+
+KERB_COMPONENT(SteeringWheel);
+
+void SteeringWheel::describe(TypeBuilder<SteeringWheel>& t) {
+    t.field("UI_Element", &SteeringWheel::UI_Element)
+        .field("rectT", &SteeringWheel::rectT)
+        .field("centerPoint", &SteeringWheel::centerPoint)
+        .field("maximumSteeringAngle", &SteeringWheel::maximumSteeringAngle)
+        .field("wheelReleasedSpeed", &SteeringWheel::wheelReleasedSpeed)
+        .field("wheelAngle", &SteeringWheel::wheelAngle)
+        .field("wheelPrevAngle", &SteeringWheel::wheelPrevAngle)
+        .field("wheelBeingHeld", &SteeringWheel::wheelBeingHeld)
+        .field("InputController", &SteeringWheel::InputController)
+        .method("GetClampedValue", &SteeringWheel::GetClampedValue)
+        .method("GetAngle", &SteeringWheel::GetAngle);
+}
+
+float SteeringWheel::fingerAngle(vec2 p, vec2 centre) {
+    const vec2 d = p - centre;
+    const float len = glm::length(d);
+    if (len < 1e-6f) return 0.f;  // on the centre: no direction, treat as straight up
+    const float c = std::clamp(d.y / len, -1.f, 1.f);
+    return glm::degrees(std::acos(c));
+}
+
+void SteeringWheel::onBegin() {
+    Graphic* picture = UI_Element.get();
+    if (!picture) return;
+    Object& o = picture->object();
+    rectT = o.getComponent<RectTransform>();
+    EventTrigger* trigger = o.getComponent<EventTrigger>();
+    if (!trigger) trigger = o.addComponent<EventTrigger>();
+    Ref<SteeringWheel> self(this);
+    auto forward = [self](void (SteeringWheel::*handler)(const PointerEventData&)) {
+        return [self, handler](const PointerEventData& e) {
+            if (SteeringWheel* w = self.get()) (w->*handler)(e);
+        };
+    };
+    trigger->add(EventTriggerType::PointerDown, forward(&SteeringWheel::PressEvent));
+    trigger->add(EventTriggerType::Drag, forward(&SteeringWheel::DragEvent));
+    trigger->add(EventTriggerType::PointerUp, forward(&SteeringWheel::ReleaseEvent));
+    if (RectTransform* r = rectT.get()) {
+        const auto c = r->worldCorners();  // bottom-left, top-left, top-right, bottom-right
+        centerPoint = vec2(c[0].x + (c[2].x - c[0].x) * 0.5f, c[2].y - (c[2].y - c[0].y) * 0.5f);
+    }
+}
+
+void SteeringWheel::PressEvent(const PointerEventData& e) { pressAt(e.position); }
+void SteeringWheel::DragEvent(const PointerEventData& e) { dragTo(e.position); }
+void SteeringWheel::ReleaseEvent(const PointerEventData& e) { releaseAt(e.position); }
+
+void SteeringWheel::pressAt(vec2 p) {
+    wheelBeingHeld = true;
+    wheelPrevAngle = fingerAngle(p, centerPoint);
+}
+
+void SteeringWheel::dragTo(vec2 p) {
+    const float a = fingerAngle(p, centerPoint);
+    // The finger angle is unsigned; the side of the centre tells which way it turns, so a
+    // clockwise movement raises the angle on either side.
+    if (glm::length(p - centerPoint) > kDeadZonePixels) {
+        if (p.x > centerPoint.x) wheelAngle += a - wheelPrevAngle;
+        else wheelAngle -= a - wheelPrevAngle;
+    }
+    wheelAngle = std::clamp(wheelAngle, -maximumSteeringAngle, maximumSteeringAngle);
+    wheelPrevAngle = a;
+}
+
+void SteeringWheel::releaseAt(vec2 p) {
+    dragTo(p);
+    wheelBeingHeld = false;
+}
+
+float SteeringWheel::GetClampedValue() { return wheelAngle / maximumSteeringAngle; }
+
+void SteeringWheel::onFrame() {
+    if (!wheelBeingHeld && wheelAngle != 0.f) {
+        const float d = wheelReleasedSpeed * Time::delta();
+        if (d > std::abs(wheelAngle)) wheelAngle = 0.f;
+        else wheelAngle += wheelAngle > 0.f ? -d : d;
+    }
+    if (Graphic* picture = UI_Element.get()) picture->object().setLocalEulerAngles(vec3(0.f, 0.f, -wheelAngle));
+    if (Object* receiver = InputController.get()) receiver->sendMessage("SetSteerInput", Variant::number(GetClampedValue()));
+}
+
+}  // namespace kerb
