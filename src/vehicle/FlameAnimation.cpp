@@ -2,6 +2,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/Image.h"
 
 namespace kerb {
 
@@ -17,16 +19,24 @@ void FlameAnimation::describe(TypeBuilder<FlameAnimation>& t) {
 
 void FlameAnimation::onBegin() {
     time = 0.03f;
-    if (!Flame.get()) Log::line("FlameAnimation on " + object().path() + ": no flame image to animate");
+    const Object* o = Flame.get();
+    if (!o || (!o->getComponent<Image>() && !o->getComponent<SpriteRenderer>()))
+        Log::line("FlameAnimation on " + object().path() + ": no flame picture to animate");
     startRoutine(Flaming());
 }
 
 void FlameAnimation::show(bool on) {
-    if (Image* img = Flame.get()) img->setEnabled(on);
+    if (Object* o = Flame.get()) {
+        if (auto* img = o->getComponent<Image>()) img->setEnabled(on);
+        else if (auto* sr = o->getComponent<SpriteRenderer>()) sr->setEnabled(on);
+    }
 }
 
 void FlameAnimation::showSprite(const std::string& sprite) {
-    if (Image* img = Flame.get()) img->sprite = sprite;
+    if (Object* o = Flame.get()) {
+        if (auto* img = o->getComponent<Image>()) img->sprite = sprite;
+        else if (auto* sr = o->getComponent<SpriteRenderer>()) sr->sprite = sprite;
+    }
 }
 
 Routine FlameAnimation::Flaming() {

@@ -5,6 +5,7 @@
 
 #include "../platform/core/CoreFixture.h"
 #include "platform/render/LensFlare.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Image.h"
 #include "vehicle/FlameAnimation.h"
 #include "vehicle/LensFlayerHandlerScript.h"
@@ -71,26 +72,33 @@ TEST_F(LightBarTest, PauseFreezesTheLightsAndDeactivationStopsThem) {
 
 class FlameTest : public CoreTest {};
 
-TEST_F(FlameTest, CyclesFourSpritesWithABlankBetweenCycles) {
-    Object* burner = world().createObject("AfterBurner");
-    auto* img = world().createObject("Flame", burner)->addComponent<Image>();
-    auto* anim = burner->addComponent<FlameAnimation>();
-    anim->flame1 = "flame_1";
-    anim->flame2 = "flame_2";
-    anim->flame3 = "flame_3";
-    anim->flame4 = "flame_4";
-    anim->Flame = img;
-    img->setEnabled(false);
-    // 10 ms frames; the waits of 0.03 s end on the 3rd, 6th, ... frame after the start.
-    std::vector<std::string> seen;
-    for (int i = 0; i < 31; ++i) {
-        frames(1, 0.01f);
-        seen.push_back(img->enabled() ? img->sprite : "-");
+TEST_F(FlameTest, CyclesFourSpritesWithABlankBetweenCyclesOnAnImageOrAWorldSprite) {
+    for (bool inWorld : {false, true}) {
+        World::get().reset();
+        Object* burner = world().createObject("AfterBurner");
+        Object* flame = world().createObject("Flame", burner);
+        Component* pic = inWorld ? static_cast<Component*>(flame->addComponent<SpriteRenderer>())
+                                 : static_cast<Component*>(flame->addComponent<Image>());
+        auto sprite = [&] { return inWorld ? static_cast<SpriteRenderer*>(pic)->sprite : static_cast<Image*>(pic)->sprite; };
+        auto* anim = burner->addComponent<FlameAnimation>();
+        anim->flame1 = "flame_1";
+        anim->flame2 = "flame_2";
+        anim->flame3 = "flame_3";
+        anim->flame4 = "flame_4";
+        anim->Flame = flame;
+        pic->setEnabled(false);
+        // 10 ms frames; the waits of 0.03 s end on the 3rd, 6th, ... frame after the start.
+        std::vector<std::string> seen;
+        for (int i = 0; i < 31; ++i) {
+            frames(1, 0.01f);
+            seen.push_back(pic->enabled() ? sprite() : "-");
+        }
+        const std::vector<std::string> cycle = {"-", "-", "-", "flame_1", "flame_1", "flame_1", "flame_2", "flame_2",
+                                                "flame_2", "flame_3", "flame_3", "flame_3", "flame_4", "flame_4",
+                                                "flame_4"};
+        for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], cycle[i % cycle.size()]) << "frame " << i;
+        EXPECT_TRUE(Log::captured().empty());
     }
-    const std::vector<std::string> cycle = {"-", "-", "-", "flame_1", "flame_1", "flame_1", "flame_2", "flame_2",
-                                            "flame_2", "flame_3", "flame_3", "flame_3", "flame_4", "flame_4",
-                                            "flame_4"};
-    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], cycle[i % cycle.size()]) << "frame " << i;
 }
 
 }  // namespace
