@@ -242,6 +242,9 @@ void MeshDamage::onBegin() {
     } else {
         for (MeshFilter* mf : object().getComponentsInChildren<MeshFilter>()) meshfilters.emplace_back(mf);
     }
+    // Dents stay on this object: a mesh shared with anything else gets a copy of its own.
+    for (const Ref<MeshFilter>& r : meshfilters)
+        if (MeshFilter* mf = r.get(); mf && mf->mesh().use_count() > 1) mf->setMesh(std::make_shared<Mesh>(*mf->mesh()));
     sqrDemRange = demolutionRange * demolutionRange;
     adjacency_.assign(meshfilters.size(), Adjacency{});
 }

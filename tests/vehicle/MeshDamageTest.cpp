@@ -204,6 +204,19 @@ TEST_F(MeshDamageTest, DentsEveryActiveMeshOrOnlyTheListedOnes) {
     }
 }
 
+TEST_F(MeshDamageTest, DentingOneCarLeavesAnotherThatSharedItsMeshAlone) {
+    auto model = std::make_shared<Mesh>(lineOfVertices({{0.25f, 0, 0}}));
+    Object* a = world().createObject("a");
+    Object* b = world().createObject("b");
+    a->addComponent<MeshFilter>()->setMesh(model);
+    b->addComponent<MeshFilter>()->setMesh(model);
+    auto* dmg = a->addComponent<MeshDamage>();
+    frames(1);
+    dmg->OnMeshForce(vec3(0.f), 1.f);
+    EXPECT_FLOAT_EQ(a->getComponent<MeshFilter>()->mesh()->vertices[0].x, 1.f);
+    EXPECT_FLOAT_EQ(b->getComponent<MeshFilter>()->mesh()->vertices[0].x, 0.25f);
+}
+
 TEST_F(MeshDamageTest, RangeIsFixedWhenTheComponentBegins) {
     Object* car = world().createObject("car");
     auto* mf = car->addComponent<MeshFilter>();
