@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const double dent = g_rate["BM_OnMeshForce"], plain = g_rate["BM_PlainVertexPass"];
     if (dent > 0 && plain > 0)
-        std::printf("OnMeshForce: %.1f Mvertices/s, plain pass: %.1f Mvertices/s, plain/dent time ratio %.2fx (goal: within 3x)\n",
+        std::printf("OnMeshForce: %.1f Mvertices/s, plain pass: %.1f Mvertices/s: a dent takes %.2fx the time of the plain pass (goal: within 3x)\n",
                     dent / 1e6, plain / 1e6, plain / dent);
     return 0;
 }

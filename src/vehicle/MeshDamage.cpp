@@ -195,7 +195,7 @@ size_t MeshDamage::deform(Mesh& mesh, const Frame& f, vec3 originPosWS, float fo
     i = 0;
 #if defined(__SSE2__)
     if (n >= 4) {
-        // Lane k of the three accumulators holds axis (k, k + 1, k + 2) % 3 of the pattern above.
+        // Twelve floats (three registers) per four vertices: float k holds axis k % 3.
         __m128 loA = _mm_loadu_ps(p), loB = _mm_loadu_ps(p + 4), loC = _mm_loadu_ps(p + 8);
         __m128 hiA = loA, hiB = loB, hiC = loC;
         for (; i + 4 <= n; i += 4) {
