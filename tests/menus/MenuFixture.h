@@ -1,7 +1,7 @@
 #pragma once
 // Menu tests run the game's own scene files: a clean world, an empty store, the real catalogue
-// (with a stand-in file for any driving scene not built yet, so a level request has somewhere
-// to go), and helpers that press buttons the way a click does.
+// (with a stand-in file for the driving and result scenes, so a level request has somewhere to
+// go), and helpers that press buttons the way a click does.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,9 +27,14 @@ protected:
         Paths::setDataDir(KERB_SOURCE_DIR);
         ASSERT_TRUE(Settings::get().load(Paths::configDir() / "settings.json"));
         ASSERT_TRUE(SceneManager::get().loadCatalogue());
+        // The menus only need the driving scenes to exist: a small stand-in keeps these tests
+        // about the menus.
         auto scenes = SceneManager::get().catalogue();
-        for (const char* name : {"GamePlay", "Game Over"})
-            if (SceneManager::get().indexOf(name) < 0) scenes.push_back({name, "demo.json"});
+        for (const char* name : {"GamePlay", "Game Over"}) {
+            const int i = SceneManager::get().indexOf(name);
+            if (i < 0) scenes.push_back({name, "demo.json"});
+            else scenes[static_cast<size_t>(i)].file = "demo.json";
+        }
         SceneManager::get().setCatalogue(scenes);
         Store::instance().clearMemory();
         Time::setTimeScale(1.f);
