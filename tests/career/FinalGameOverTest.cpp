@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CareerRig.h"
 #include "career/FinalGameOver.h"
 #include "platform/services/GameServices.h"
@@ -133,7 +135,7 @@ TEST_F(FinalGameOverTest, ButtonsChangeSceneTwoSecondsLaterAndNextStopsAtTheLast
     for (const auto& c : cases) {
         restartWorld();
         show("LevelComplete", 150, 30, c.level);
-        (screen->*c.press)();
+        std::invoke(c.press, *screen);
         EXPECT_EQ(keys::Level.read(), c.levelAfter);
         EXPECT_EQ(loading->activeSelf(), *c.scene != '\0') << c.scene;
         frames(115);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "CareerRig.h"
 #include "platform/core/Time.h"
 
@@ -136,7 +138,7 @@ TEST_F(HudCameraScriptTest, RestartAndMenuLeaveTwoSecondsAfterTheTapAtNormalSpee
         buildHud();
         frames(10);
         hud->pauseFunction();
-        (hud->*leave)();
+        std::invoke(leave, *hud);
         EXPECT_FLOAT_EQ(Time::timeScale(), 1.f);
         EXPECT_TRUE(loading->activeSelf());
         frames(115);  // 1.92 s
