@@ -71,8 +71,6 @@ TEST_F(SplashTest, CatalogueStartsAtTheSplashAndEverySceneBuilds) {
     int previous = -1;
     for (const auto& name : inOrder) {
         const int i = SceneManager::get().indexOf(name);
-        const bool drivingScene = name == "GamePlay" || name == "Game Over" || name == "FreeMode";
-        if (i < 0 && drivingScene) continue;  // listed once their own folder has built them
         EXPECT_GE(i, 0) << "catalogue lacks " << name;
         if (i < 0) continue;
         EXPECT_GT(i, previous) << name << " is out of order";
