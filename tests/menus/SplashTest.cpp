@@ -7,6 +7,7 @@
 #include "menus/MainMenu.h"
 #include "menus/SceneNames.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/services/Notifications.h"
 #include "services/AchievementsLeaderboard.h"
 #include "services/AdsManager.h"
 
@@ -34,7 +35,10 @@ TEST_F(SplashTest, RequestsTheMainMenuAtThreeAndAHalfSecondsAndNotBefore) {
 }
 
 TEST_F(SplashTest, ServiceObjectsStartAtTheSplashAndOutliveEveryReturnToTheMenu) {
+    Notifications::instance().cancelAll();
     open("Splash");
+    frames(1);
+    ASSERT_EQ(Notifications::instance().pending().size(), 1u);  // the reminder
     AdsManager* ads = AdsManager::Instance.get();
     AchievementsLeaderboard* services = AchievementsLeaderboard::Instance.get();
     ASSERT_TRUE(ads && services);
@@ -47,6 +51,8 @@ TEST_F(SplashTest, ServiceObjectsStartAtTheSplashAndOutliveEveryReturnToTheMenu)
     EXPECT_EQ(AchievementsLeaderboard::Instance.get(), services);
     EXPECT_EQ(world().findComponents<AdsManager>().size(), 1u);
     EXPECT_EQ(world().findComponents<AchievementsLeaderboard>().size(), 1u);
+    EXPECT_EQ(Notifications::instance().pending().size(), 1u);  // not cancelled by the returns
+    Notifications::instance().cancelAll();
 }
 
 TEST_F(SplashTest, LoadingSceneStartsItsSoundAtOnceAndRequestsTheSecondMenuLater) {
