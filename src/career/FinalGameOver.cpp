@@ -1,8 +1,11 @@
 #include "career/FinalGameOver.h"
 
+#include <limits>
+
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Application.h"
+#include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneManager.h"
 #include "platform/ui/Text.h"
@@ -49,7 +52,12 @@ void FinalGameOver::onCreate() {
 void FinalGameOver::onBegin() {
     AudioListener::setPause(false);
     const int earning = keys::Earning.read();
-    keys::TotalEarning.write(keys::TotalEarning.read() + earning);
+    // A stored balance near the integer limit (an edited save) must not wrap round.
+    const long long total = static_cast<long long>(keys::TotalEarning.read()) + earning;
+    if (total > std::numeric_limits<int>::max() || total < std::numeric_limits<int>::min())
+        Log::line("TotalEarning is at its limit; earning not added");
+    else
+        keys::TotalEarning.write(static_cast<int>(total));
     setLabel(timeTxt, " " + std::to_string(keys::Time.read()) + " Sec");
     setLabel(earningTxt, std::to_string(earning));
     const std::string outcome = keys::GameOver.read();
@@ -63,7 +71,7 @@ void FinalGameOver::onBegin() {
         playCompleteSound();
         const int level = keys::Level.read();
         const int unlocked = keys::UnlockedLevel.read();
-        if (unlocked == level) keys::UnlockedLevel.write(unlocked + 1);
+        if (unlocked == level && unlocked < std::numeric_limits<int>::max()) keys::UnlockedLevel.write(unlocked + 1);
         if (level % 3 == 0 && keys::RateUs.read() == 0) {
             setShown(dialog, true);
             keys::Rateus.write(1);

@@ -44,8 +44,9 @@ void SteeringWheel::onBegin() {
     if (!trigger) trigger = o.addComponent<EventTrigger>();
     Ref<SteeringWheel> self(this);
     auto forward = [self](void (SteeringWheel::*handler)(const PointerEventData&)) {
+        // Every vehicle carries a wheel for the one picture; only the live one listens.
         return [self, handler](const PointerEventData& e) {
-            if (SteeringWheel* w = self.get()) (w->*handler)(e);
+            if (SteeringWheel* w = self.get(); w && w->isActiveAndEnabled()) (w->*handler)(e);
         };
     };
     trigger->add(EventTriggerType::PointerDown, forward(&SteeringWheel::PressEvent));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include <functional>
 
 #include "CareerRig.h"
@@ -117,6 +120,15 @@ TEST_F(FinalGameOverTest, CrashAndSkippedOutcomesCreditWhateverEarningIsStored) 
     EXPECT_FALSE(complete->activeSelf());
     EXPECT_EQ(keys::TotalEarning.read(), 550);
     EXPECT_EQ(keys::UnlockedLevel.read(), 4);
+}
+
+TEST_F(FinalGameOverTest, ABalanceAtTheIntegerLimitIsKeptRatherThanWrapped) {
+    keys::TotalEarning.write(std::numeric_limits<int>::max() - 100);
+    show("LevelComplete", 150, 30, 2);
+    EXPECT_EQ(keys::TotalEarning.read(), std::numeric_limits<int>::max() - 100);
+    EXPECT_NE(std::find(Log::captured().begin(), Log::captured().end(), "TotalEarning is at its limit; earning not added"),
+              Log::captured().end());
+    EXPECT_TRUE(complete->activeSelf());  // the rest of the screen goes on
 }
 
 TEST_F(FinalGameOverTest, ButtonsChangeSceneTwoSecondsLaterAndNextStopsAtTheLastLevel) {

@@ -1,0 +1,124 @@
+// The shipped career scenes hold what the career code relies on: ten routes whose checkpoints,
+// end point and zones are wired as the controller and the vehicle-side triggers expect, six
+// drivable vehicles, and a result screen with every panel and label set.
+#include <gtest/gtest.h>
+
+#include "../platform/core/CoreFixture.h"
+#include "career/FinalGameOver.h"
+#include "career/HudCameraScript.h"
+#include "career/LookAtCheckPoint.h"
+#include "objectives/StuntFailScript.h"
+#include "objectives/StuntFinalPosition.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/LensFlare.h"
+#include "platform/ui/Graphic.h"
+#include "platform/store/Store.h"
+#include "platform/vehicles/VehicleController.h"
+#include "state/Keys.h"
+#include "world/SteeringWheel.h"
+
+namespace kerb::test {
+namespace {
+
+class CareerScenesTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        Paths::setDataDir(KERB_SOURCE_DIR);
+        Store::instance().clearMemory();
+        ASSERT_TRUE(SceneManager::get().loadCatalogue());
+    }
+    void TearDown() override {
+        Store::instance().clearMemory();
+        CoreTest::TearDown();
+    }
+    static bool isTriggerTagged(Object* o, const char* tag) {
+        auto* c = o ? o->getComponent<Collider>() : nullptr;
+        return c && c->isTrigger && o->compareTag(tag);
+    }
+};
+
+TEST_F(CareerScenesTest, EveryRouteRevealsInOrderAndEndsInAFinishVolume) {
+    keys::modeSelect.write(1);
+    keys::Level.write(4);
+    keys::info.write(1);
+    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    frames(2);
+    HudCameraScript* hud = HudCameraScript::instance.get();
+    ASSERT_TRUE(hud);
+    ASSERT_EQ(hud->levels.size(), 10u);
+    for (size_t l = 0; l < hud->levels.size(); ++l) {
+        SCOPED_TRACE("level " + std::to_string(l + 1));
+        const LevelInfo& li = hud->levels[l];
+        Object* end = li.EndPoint.get();
+        ASSERT_TRUE(end);
+        Object* route = end->parent();
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->activeSelf(), l == 3);  // only the stored level's route runs
+        EXPECT_FALSE(end->activeSelf());
+        bool finish = false, fail = false;
+        for (Object* c : end->children()) finish = finish || isTriggerTagged(c, "Finish");
+        EXPECT_TRUE(finish) << "the end point carries no Finish volume";
+        ASSERT_FALSE(li.checkPoints.empty());
+        for (size_t i = 0; i < li.checkPoints.size(); ++i) {
+            Object* cp = li.checkPoints[i].get();
+            ASSERT_TRUE(cp);
+            EXPECT_EQ(cp->parent(), route);
+            EXPECT_TRUE(isTriggerTagged(cp, "CheckPoint"));
+            EXPECT_EQ(cp->activeSelf(), i == 0);
+        }
+        for (Object* c : route->children()) fail = fail || isTriggerTagged(c, "Fail");
+        EXPECT_TRUE(fail) << "nothing catches a vehicle falling off the track";
+    }
+}
+
+TEST_F(CareerScenesTest, SixVehiclesCarryTheCareerTriggersAndOnlyTheChosenOneDrives) {
+    keys::modeSelect.write(1);
+    keys::Level.write(1);
+    keys::Vehicle.write(3);
+    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    frames(3);
+    Object* cars = world().findWithTag("Cars");
+    ASSERT_TRUE(cars);
+    ASSERT_EQ(cars->childCount(), 6u);
+    for (size_t i = 0; i < cars->childCount(); ++i) {
+        Object* v = cars->child(i);
+        SCOPED_TRACE(v->name());
+        EXPECT_EQ(v->activeSelf(), i == 2);
+        EXPECT_TRUE(v->getComponent<VehicleController>());
+        EXPECT_TRUE(v->getComponent<LookAtCheckPoint>());
+        EXPECT_TRUE(v->getComponent<StuntFinalPosition>());
+        EXPECT_TRUE(v->getComponent<StuntFailScript>());
+        Object* flare = v->findChild("body/BackLightFlare");
+        ASSERT_TRUE(flare);
+        EXPECT_TRUE(flare->getComponent<LensFlare>());
+        ASSERT_TRUE(flare->child(0));
+        EXPECT_TRUE(flare->child(0)->getComponent<LensFlare>());
+        ASSERT_TRUE(v->child(0));
+        EXPECT_FALSE(v->child(0)->activeSelf()) << "the first child is the finish effect";
+        auto* wheel = v->getComponent<SteeringWheel>();
+        ASSERT_TRUE(wheel);
+        EXPECT_TRUE(wheel->UI_Element.get());
+        EXPECT_EQ(wheel->InputController.get(), v);
+    }
+    EXPECT_EQ(world().findWithTag("Player"), cars->child(2));
+}
+
+TEST_F(CareerScenesTest, ResultScreenHasEveryPanelAndNextSitsOnTheCompletePanelOnly) {
+    keys::Level.write(10);
+    keys::GameOver.write("Crash");
+    ASSERT_EQ(SceneManager::get().loadNow("Game Over"), "");
+    frames(2);
+    auto* screen = world().findComponent<FinalGameOver>();
+    ASSERT_TRUE(screen);
+    for (const ObjectRef* r : {&screen->crash, &screen->levelComplete, &screen->loading, &screen->earningTxt,
+                               &screen->timeTxt, &screen->dialog, &screen->next})
+        EXPECT_TRUE(r->get());
+    EXPECT_TRUE(screen->crash.get()->activeSelf());
+    EXPECT_EQ(screen->next.get()->parent(), screen->levelComplete.get());
+    EXPECT_FALSE(screen->next.get()->activeSelf());  // level 10 has no next
+    EXPECT_TRUE(screen->click.valid() && screen->CrashClip.valid() && screen->levelCompleteClip.valid());
+}
+
+}  // namespace
+}  // namespace kerb::test
