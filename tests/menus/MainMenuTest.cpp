@@ -4,6 +4,7 @@
 #include "menus/MainMenu.h"
 #include "menus/MainMenuAnimationScript.h"
 #include "platform/core/Settings.h"
+#include "platform/services/GameServices.h"
 #include "services/AchievementsLeaderboard.h"
 
 namespace kerb::test {
@@ -98,6 +99,7 @@ TEST_F(MainMenuTest, LinkButtonsOpenTheirSettingsAddresses) {
 }
 
 TEST_F(MainMenuTest, GameServicesButtonsWorkWithAndWithoutTheServiceObject) {
+    GameServices::instance().reload();  // an account of its own, whatever earlier tests unlocked
     open("Main Menu");  // alone: no service object
     ASSERT_EQ(AchievementsLeaderboard::Instance.get(), nullptr);
     press("Canvas/MainMenuPanel/LeaderboardButton");
@@ -109,8 +111,19 @@ TEST_F(MainMenuTest, GameServicesButtonsWorkWithAndWithoutTheServiceObject) {
     ASSERT_NE(AchievementsLeaderboard::Instance.get(), nullptr);
     Log::clear();
     press("Canvas/MainMenuPanel/LeaderboardButton");
-    press("Canvas/MainMenuPanel/AchievementsButton");
     EXPECT_FALSE(logged("AchievementsLeaderboard is not running; game services call skipped"));
+    ASSERT_TRUE(active("GameServicesScreen/Panel"));  // drawn over the menu
+    EXPECT_EQ(label("GameServicesScreen/Panel/Box/Title"), "Leaderboard: Score");
+    press("GameServicesScreen/Panel/Box/CloseButton");
+    EXPECT_FALSE(active("GameServicesScreen/Panel"));
+    press("Canvas/MainMenuPanel/AchievementsButton");
+    ASSERT_TRUE(active("GameServicesScreen/Panel"));
+    EXPECT_EQ(label("GameServicesScreen/Panel/Box/Title"), "Achievements");
+    EXPECT_EQ(label("GameServicesScreen/Panel/Box/Labels"), "Level1\nLevel5");
+    EXPECT_EQ(label("GameServicesScreen/Panel/Box/Values"), "Locked\nLocked");
+    press("GameServicesScreen/Panel/Box/CloseButton");
+    EXPECT_FALSE(active("GameServicesScreen/Panel"));
+    GameServices::instance().reload();
 }
 
 TEST_F(MainMenuTest, PlayOpensTheShowroomAndClearsTheAudioPause) {
