@@ -17,11 +17,6 @@ inline void hide(const ObjectRef& o) {
 inline void setShown(const ObjectRef& o, bool on) {
     if (Object* p = o.get()) p->setActive(on);
 }
-inline bool shown(const ObjectRef& o) {
-    Object* p = o.get();
-    return p && p->activeSelf();
-}
-
 /// Plays `clip` once on the audio source of the component's own object.
 void playOnce(const Component& owner, const AudioClip& clip);
 
