@@ -422,21 +422,28 @@ struct ConsoleCommands {
         return static_cast<long long>(std::ceil(std::min(seconds / dt, 1e15) - 1e-6));
     }
 
+    // Seconds are the game's unscaled clock, so a window's varying frame times still add up to S.
+    static bool elapsed(double since, double s) { return Time::realtime() - since + 1e-6 >= s; }
+    // A clock that stops (a zero frame delta) must not hang the script.
+    static long long frameGuard(const Console& c, double s) { return std::min<long long>(framesFor(c, s), 1LL << 40) * 8 + 64; }
+
     static bool run(Console& c, const Args& a, std::string& msg) {
         double s = 0;
         if (!parseNumber(a[0], s) || s < 0) return msg = "expected seconds, 0 or more, got '" + a[0] + "'", false;
-        for (long long i = 0, n = framesFor(c, s); i < n && !c.stopped(); ++i) c.frame();
+        const double start = Time::realtime();
+        for (long long i = 0, guard = frameGuard(c, s); !elapsed(start, s) && i < guard && !c.stopped(); ++i) c.frame();
         return true;
     }
 
     static bool untilScene(Console& c, const Args& a, std::string& msg) {
         double s = 30.0;
         if (a.size() > 1 && (!parseNumber(a[1], s) || s < 0)) return msg = "expected a time-out in seconds, got '" + a[1] + "'", false;
-        const long long limit = framesFor(c, s);
+        const double start = Time::realtime();
+        const long long guard = frameGuard(c, s);
         auto& sm = SceneManager::get();
         for (long long i = 0; sm.activeScene() != a[0]; ++i) {
             if (c.stopped()) return msg = "the game quit while waiting; scene " + quote(sm.activeScene()), false;
-            if (i >= limit)
+            if (elapsed(start, s) || i >= guard)
                 return msg = fmt::format("expected scene {} within {} s, found {}", quote(a[0]), formatNumber(s), quote(sm.activeScene())), false;
             c.frame();
         }
