@@ -11,6 +11,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "platform/vehicles/VehicleStandardInput.h"
+#include "state/Keys.h"
+#include "vehicle/LensFlayerHandlerScript.h"
 #include "vehicle/MeshDamage.h"
 #include "vehicle/VehicleNitro.h"
 #include "world/WayPointsLumo.h"
@@ -102,6 +104,28 @@ TEST_F(AddonsSceneTest, APickupOnTheStreetRefillsTheBar) {
     seconds(3.f);
     EXPECT_FALSE(at("Pickups/Nitro0")->activeSelf());
     EXPECT_EQ(bar->fillAmount(), 1.f);
+}
+
+// The driving scene of the game carries the same add-ons.
+TEST_F(AddonsSceneTest, GamePlayVehiclesDentAndBoostAndItsTrafficQueues) {
+    keys::modeSelect.write(keys::ModeSelectKey::freeDriving);
+    keys::info.write(1);
+    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    frames(1);
+    for (int v = 1; v <= 6; ++v) {
+        Object* car = world().findByPath("Cars/Vehicle" + std::to_string(v));
+        ASSERT_TRUE(car);
+        EXPECT_TRUE(car->getComponent<VehicleNitro>()) << v;
+        EXPECT_TRUE(car->findChild("body")->getComponent<MeshDamage>()) << v;
+        EXPECT_TRUE(car->findChild("body/AfterBurner1")) << v;
+    }
+    EXPECT_TRUE(world().findByPath("Cars/Vehicle6")->getComponent<LensFlayerHandlerScript>());
+    EXPECT_GE(world().findAllWithTag("nitro").size(), 4u);
+    seconds(10.f);
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(driver("Loop2/Car" + std::to_string(c))->currentSpeed, 0.f) << c;
+    EXPECT_GT(driver("Loop1/Car1")->currentSpeed, 0.f);
+    EXPECT_EQ(at("Cars/Vehicle1")->getComponent<VehicleNitro>()->nitrobar.get(),
+              at("CareerHUD/Gauges/NitroBar/Fill")->getComponent<Image>());
 }
 
 }  // namespace
