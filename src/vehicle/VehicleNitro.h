@@ -10,7 +10,6 @@
 
 namespace kerb {
 
-class Camera;
 
 class VehicleNitro : public Component {
 public:
