@@ -1,0 +1,51 @@
+#pragma once
+// Puts the ad stand-ins on the screen: the full-screen ad (interstitial or rewarded video) over
+// every scene, the banner strip and the rate prompt dialog. The mediation layer and the prompt
+// only keep state; this mirrors it into a UI tree of its own, built the first time anything is
+// shown and kept across scenes from then on. The full-screen ad and the rate prompt take every
+// pointer (their backdrops cover the screen on a canvas above all others); the banner takes
+// only taps on itself.
+//
+// Objects, by path:
+//   AdOverlay                                   the canvas (sortingOrder kSortingOrder)
+//   AdOverlay/Banner, AdOverlay/Banner/Label
+//   AdOverlay/RatePrompt/Box/{Title, Message, RateNowButton, LaterButton, NeverButton}
+//   AdOverlay/FullScreen/{Title, Card/Caption, Countdown, CloseButton/Label, Hint}
+#include "platform/core/Ref.h"
+#include "platform/core/World.h"
+
+namespace kerb {
+
+class Object;
+
+class AdOverlay : public EngineSystem {
+public:
+    /// Above every scene canvas and the game-services screen.
+    static constexpr int kSortingOrder = 1000;
+
+    static AdOverlay& get();
+
+    /// Mirrors the layer's and the prompt's state into the UI now (building it when first
+    /// needed). Runs at the start and the end of every frame.
+    void sync();
+    /// The overlay's root object, nullptr until something has been shown.
+    Object* root() const { return root_.get(); }
+    /// Whether the full-screen panel, the banner strip or the rate dialog is up.
+    bool fullScreenShown() const;
+    bool bannerShown() const;
+    bool ratePromptShown() const;
+
+    void onInput() override { sync(); }
+    void onRender() override { sync(); }
+    void onWorldReset() override;
+
+private:
+    AdOverlay() = default;
+    void build();
+    Object* part(const char* path) const;
+
+    ObjectRef root_;
+    bool stalePrompt_ = false;
+};
+
+}  // namespace kerb
