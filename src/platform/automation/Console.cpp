@@ -15,6 +15,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneManager.h"
+#include "platform/core/JsonVariant.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
@@ -123,28 +124,6 @@ std::string joinWords(const Args& words) {
         out += plain ? w : quote(w);
     }
     return out;
-}
-
-Variant fromJson(const nlohmann::json& j) {
-    using nlohmann::json;
-    switch (j.type()) {
-        case json::value_t::boolean: return Variant::boolean(j.get<bool>());
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-        case json::value_t::number_float: return Variant::number(j.get<double>());
-        case json::value_t::string: return Variant::string(j.get<std::string>());
-        case json::value_t::array: {
-            std::vector<Variant> l;
-            for (const auto& x : j) l.push_back(fromJson(x));
-            return Variant::ofList(std::move(l));
-        }
-        case json::value_t::object: {
-            std::vector<std::pair<std::string, Variant>> m;
-            for (auto it = j.begin(); it != j.end(); ++it) m.emplace_back(it.key(), fromJson(it.value()));
-            return Variant::ofMap(std::move(m));
-        }
-        default: return {};
-    }
 }
 
 // ---- Reading fields and properties ----
@@ -287,7 +266,7 @@ bool valueForField(const FieldInfo& fi, const std::string& text, Variant& out, s
     if (t == "int" || t == "float") return out = Variant::string(text), true;  // the lenient setter parses it
     auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded()) return error = fi.name + " is a " + t + ": expected a JSON value, got '" + text + "'", false;
-    out = fromJson(j);
+    out = variantFromJson(j);
     return true;
 }
 

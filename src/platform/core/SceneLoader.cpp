@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/JsonVariant.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/TypeRegistry.h"
@@ -17,29 +18,6 @@ using nlohmann::json;
 namespace {
 
 constexpr int kMaxPrefabDepth = 16;
-
-Variant toVariant(const json& j) {
-    switch (j.type()) {
-        case json::value_t::null: return {};
-        case json::value_t::boolean: return Variant::boolean(j.get<bool>());
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-        case json::value_t::number_float: return Variant::number(j.get<double>());
-        case json::value_t::string: return Variant::string(j.get<std::string>());
-        case json::value_t::array: {
-            std::vector<Variant> l;
-            l.reserve(j.size());
-            for (const auto& x : j) l.push_back(toVariant(x));
-            return Variant::ofList(std::move(l));
-        }
-        case json::value_t::object: {
-            std::vector<std::pair<std::string, Variant>> m;
-            for (auto it = j.begin(); it != j.end(); ++it) m.emplace_back(it.key(), toVariant(it.value()));
-            return Variant::ofMap(std::move(m));
-        }
-        default: return {};
-    }
-}
 
 size_t countObjects(const json& e) {
     size_t n = 1;
@@ -149,7 +127,7 @@ struct SceneBuild::Impl {
         const FieldInfo* fi = ti.field(key);
         const std::string at = where(fileLabel, &comp->object()) + ": " + ti.name + "." + key;
         if (!fi) return fail(at + ": unknown field");
-        Variant v = toVariant(value);
+        Variant v = variantFromJson(value);
         if (fi->isReference) {
             pending.push_back({comp, fi, std::move(v), at});
             return true;

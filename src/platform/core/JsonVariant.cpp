@@ -1,0 +1,28 @@
+#include "platform/core/JsonVariant.h"
+
+namespace kerb {
+
+Variant variantFromJson(const nlohmann::json& j) {
+    using nlohmann::json;
+    switch (j.type()) {
+        case json::value_t::boolean: return Variant::boolean(j.get<bool>());
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned:
+        case json::value_t::number_float: return Variant::number(j.get<double>());
+        case json::value_t::string: return Variant::string(j.get<std::string>());
+        case json::value_t::array: {
+            std::vector<Variant> l;
+            l.reserve(j.size());
+            for (const auto& x : j) l.push_back(variantFromJson(x));
+            return Variant::ofList(std::move(l));
+        }
+        case json::value_t::object: {
+            std::vector<std::pair<std::string, Variant>> m;
+            for (auto it = j.begin(); it != j.end(); ++it) m.emplace_back(it.key(), variantFromJson(it.value()));
+            return Variant::ofMap(std::move(m));
+        }
+        default: return {};
+    }
+}
+
+}  // namespace kerb
