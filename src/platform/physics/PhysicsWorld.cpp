@@ -15,6 +15,9 @@ namespace {
 constexpr float kContactSlop = 0.01f;
 // Points handed to a contact hook.
 constexpr int kMaxContactPoints = 4;
+// Fastest motion of a kinematic body moved by code that still counts as motion, not a teleport.
+constexpr float kMaxCarriedSpeed = 100.f;  // m/s
+constexpr float kMaxCarriedTurn = 10.f;    // rad/s
 
 constexpr int kDynamicMask = groups::Dynamic | groups::Kinematic | groups::Static | groups::Trigger | groups::Query;
 constexpr int kKinematicMask = groups::Dynamic | groups::Trigger | groups::Query;
@@ -405,10 +408,12 @@ void PhysicsWorld::applyRigidSettings(PhysicsBody& b) {
                 cs->calculateLocalInertia(mass, inertia);
             flags &= ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
             body.setMassProps(mass, inertia);
-            body.updateInertiaTensor();
             b.group = groups::Dynamic;
             b.mask = kDynamicMask;
         }
+        // The solver reads the world-space inverse inertia, which setMassProps leaves alone: a
+        // kinematic body left with its old one turns away in every contact instead of standing firm.
+        body.updateInertiaTensor();
         body.setCollisionFlags(flags);
         if (b.gravityApplied)
             body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
@@ -528,11 +533,21 @@ void PhysicsWorld::teleport(PhysicsBody& b) {
     const quat rot = o->rotation();
     const vec3 pos = b.kind == PhysicsBody::Kind::Rigid ? o->position() + rot * b.comOffset : o->position();
     const btTransform t(toBt(rot), toBt(pos));
+    const btTransform was = b.bt->getInterpolationWorldTransform();
     b.bt->setWorldTransform(t);
-    b.bt->setInterpolationWorldTransform(t);
+    bool carried = false;
+    if (b.kind == PhysicsBody::Kind::Rigid && b.kinematicApplied) {
+        // Bullet derives a kinematic body's velocity from the pose it had at the last step, so
+        // contacts feel the motion; a jump beyond any driving speed is a teleport and carries none.
+        const btScalar step = Time::fixedDelta();
+        const btScalar moved = (t.getOrigin() - was.getOrigin()).length();
+        const btScalar turned = t.getRotation().angleShortestPath(was.getRotation());
+        carried = moved <= kMaxCarriedSpeed * step && turned <= kMaxCarriedTurn * step;
+    }
+    if (!carried) b.bt->setInterpolationWorldTransform(t);
     if (b.kind == PhysicsBody::Kind::Rigid && !b.kinematicApplied) {
         b.bt->activate(true);
-    } else {
+    } else if (!carried) {
         b.bt->setLinearVelocity(btVector3(0, 0, 0));
         b.bt->setAngularVelocity(btVector3(0, 0, 0));
         b.bt->setInterpolationLinearVelocity(btVector3(0, 0, 0));
@@ -715,7 +730,9 @@ void PhysicsWorld::sweepFastBodies() {
 
 void PhysicsWorld::collectEvents() {
     auto pointVel = [](const PhysicsBody* b, vec3 p, bool before) -> vec3 {
-        if (!b || !b->dynamic() || !b->bt) return vec3(0.f);
+        if (!b || b->kind != PhysicsBody::Kind::Rigid || !b->bt) return vec3(0.f);
+        // A kinematic body's velocity is that of this step's motion, known only after it.
+        before = before && !b->kinematicApplied;
         const vec3 com = fromBt(b->bt->getCenterOfMassPosition());
         const vec3 v = before ? b->velBefore : fromBt(b->bt->getLinearVelocity());
         const vec3 w = before ? b->angBefore : fromBt(b->bt->getAngularVelocity());
