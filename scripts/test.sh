@@ -25,9 +25,10 @@ if [ -x build/tests/kerb_window_tests ]; then
   xvfb-run -a -s "-screen 0 1280x720x24" build/tests/kerb_window_tests || status=1
 fi
 
-# -O1 with line tables: quick to build and to run, and every check still fires.
+# -O0 with line tables builds fastest under the checks (the optimiser is what makes them slow to
+# compile); the physics itself runs in the system's optimised Bullet.
 step "sanitizer build (address, undefined behaviour)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DKERB_SANITIZE=ON -DKERB_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" -DKERB_SANITIZE=ON -DKERB_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs" --target kerb_tests kerbline
 # Leak checking stays on; the fork-and-kill store test forks under ASan, which is fine.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
