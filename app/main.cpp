@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <unistd.h>
 
+#include "platform/automation/Autopilot.h"
 #include "platform/automation/Console.h"
 #include "platform/core/Application.h"
 #include "platform/core/FrontEnd.h"
@@ -15,6 +17,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/store/Store.h"
+#include "state/Keys.h"
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -57,6 +60,31 @@ void runFrame(FrontEnd& fe) {
     fe.present();
 }
 
+// Straight into a career level, as level selection would start it.
+void startLevel(int level) {
+    keys::Level.write(level);
+    if (keys::UnlockedLevel.read() < level) keys::UnlockedLevel.write(level);
+    keys::modeSelect.write(keys::ModeSelectKey::career);
+}
+
+// The headless demo: the autopilot plays one career level and reports how it went.
+int runLevelDemo(FrontEnd& fe, int level, double seconds) {
+    std::cout << "headless demo: the autopilot drives career level " << level << std::endl;
+    while (!Application::quitRequested() && SceneManager::get().activeScene() != "Game Over" &&
+           Time::realtime() < seconds)
+        runFrame(fe);
+    const int passed = Autopilot::get().status().checkpointsPassed;
+    if (SceneManager::get().activeScene() != "Game Over") {
+        std::cout << "level " << level << " not finished after " << static_cast<int>(seconds) << " s, " << passed
+                  << " checkpoints passed" << std::endl;
+        return 1;
+    }
+    const std::string outcome = keys::GameOver.read();
+    std::cout << "level " << level << ": " << outcome << " after " << static_cast<int>(Time::realtime()) << " s, "
+              << passed << " checkpoints passed, time " << keys::Time.read() << " s" << std::endl;
+    return outcome == keys::GameOverKey::levelComplete ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +95,9 @@ int main(int argc, char** argv) {
     bool freshSave = false;
     std::string script, saveDir, settingsFile, scene, dataDir;
     float frameDt = 1.f / 60.f;
-    double demoSeconds = 20.0;
+    double demoSeconds = 600.0;
+    int level = 0;
+    bool autopilot = false;
     cli.add_flag("--headless", headless, "Run without a window, renderer or sound, with a fixed frame delta");
     cli.add_flag("--offscreen", offscreen, "Render without a visible window (for screenshots)");
     cli.add_option("--script", script, "Run an automation console script (FILE, or - for standard input)");
@@ -75,7 +105,10 @@ int main(int argc, char** argv) {
     cli.add_option("--settings", settingsFile, "Settings file (default config/settings.json)");
     cli.add_option("--scene", scene, "Start in this scene instead of the first one of the catalogue");
     cli.add_option("--frame-dt", frameDt, "Seconds per frame in a headless run (default 1/60)")->check(CLI::Range(0.001f, 0.5f));
-    cli.add_option("--demo-seconds", demoSeconds, "Length of the headless demo in game seconds")->check(CLI::Range(0.0, 3600.0));
+    cli.add_option("--demo-seconds", demoSeconds, "Longest the headless demo runs, in game seconds")->check(CLI::Range(0.0, 3600.0));
+    cli.add_option("--level", level, "Start career level N at once (the headless demo plays level 1 by default)")
+        ->check(CLI::Range(1, 10));
+    cli.add_flag("--autopilot", autopilot, "The autopilot drives (always on in the headless demo)");
     cli.add_option("--data-dir", dataDir, "Folder holding scenes/, assets/ and config/");
     cli.add_flag("--fresh-save", freshSave, "Empty the --save-dir folder first (tests)");
     CLI11_PARSE(cli, argc, argv);
@@ -91,12 +124,8 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::remove_all(saveDir, ec);
     }
-    Store::instance().open(saveDir.empty() ? defaultSaveDir() : fs::path(saveDir));
-
     auto& scenes = SceneManager::get();
     if (!scenes.loadCatalogue()) return 2;
-    scenes.addSceneChangeListener([](const std::string&) { Store::instance().flush(); });
-    Application::addFocusLostListener([] { Store::instance().flush(); });
 
     std::unique_ptr<FrontEnd> fe;
     if (!headless) {
@@ -109,8 +138,27 @@ int main(int argc, char** argv) {
     if (!fe) fe = std::make_unique<HeadlessFrontEnd>(frameDt);
     Application::setHasWindow(fe->name() == "windowed");
 
-    const std::string start = scene.empty() ? (scenes.catalogue().empty() ? "" : scenes.catalogue().front().name) : scene;
+    // The headless demo plays a career level. Unless given a save folder it keeps its progress in
+    // a folder of its own, so a demo never unlocks levels or pays cash into the player's save.
+    const bool levelDemo = script.empty() && scene.empty() && fe->name() == "headless";
+    fs::path demoSave;
+    if (levelDemo && saveDir.empty()) {
+        demoSave = fs::temp_directory_path() / ("kerbline-demo-" + std::to_string(getpid()));
+        std::error_code ec;
+        fs::remove_all(demoSave, ec);
+    }
+    Store::instance().open(!demoSave.empty() ? demoSave : saveDir.empty() ? defaultSaveDir() : fs::path(saveDir));
+    scenes.addSceneChangeListener([](const std::string&) { Store::instance().flush(); });
+    Application::addFocusLostListener([] { Store::instance().flush(); });
+
+    if (levelDemo && level == 0) level = 1;
+    std::string start = scene.empty() ? (scenes.catalogue().empty() ? "" : scenes.catalogue().front().name) : scene;
+    if (level > 0) {
+        startLevel(level);
+        start = "GamePlay";
+    }
     if (!start.empty() && !scenes.loadNow(start).empty()) return 2;
+    if (autopilot || levelDemo) Autopilot::get().setOn(true);
 
     int rc = 0;
     if (!script.empty()) {
@@ -129,6 +177,8 @@ int main(int argc, char** argv) {
             }
             rc = console.run(in, script);
         }
+    } else if (levelDemo) {
+        rc = runLevelDemo(*fe, level, demoSeconds);
     } else if (fe->name() == "headless") {
         Log::line("headless demo: " + SceneManager::get().activeScene() + " for " + std::to_string(static_cast<int>(demoSeconds)) + " s");
         while (!Application::quitRequested() && Time::realtime() < demoSeconds) runFrame(*fe);
@@ -139,5 +189,10 @@ int main(int argc, char** argv) {
     Store::instance().flush();
     World::get().reset();
     fe.reset();
+    if (!demoSave.empty()) {
+        Store::instance().close();
+        std::error_code ec;
+        fs::remove_all(demoSave, ec);
+    }
     return rc;
 }

@@ -42,7 +42,9 @@ protected:
         EXPECT_TRUE(o) << path;
         return o;
     }
-    static WayPointsLumo* driver(const std::string& car) { return at("Traffic/" + car)->getComponent<WayPointsLumo>(); }
+    static WayPointsLumo* driver(const std::string& car, const std::string& traffic = "Traffic/") {
+        return at(traffic + car)->getComponent<WayPointsLumo>();
+    }
     static void seconds(float s) { frames(static_cast<int>(s * 60.f + 0.5f)); }
 };
 
@@ -122,8 +124,9 @@ TEST_F(AddonsSceneTest, GamePlayVehiclesDentAndBoostAndItsTrafficQueues) {
     EXPECT_TRUE(world().findByPath("Cars/Vehicle6")->getComponent<LensFlayerHandlerScript>());
     EXPECT_GE(world().findAllWithTag("nitro").size(), 4u);
     seconds(10.f);
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(driver("Loop2/Car" + std::to_string(c))->currentSpeed, 0.f) << c;
-    EXPECT_GT(driver("Loop1/Car1")->currentSpeed, 0.f);
+    // The free-driving environment carries the traffic.
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(driver("Loop2/Car" + std::to_string(c), "env2/Traffic/")->currentSpeed, 0.f) << c;
+    EXPECT_GT(driver("Loop1/Car1", "env2/Traffic/")->currentSpeed, 0.f);
     EXPECT_EQ(at("Cars/Vehicle1")->getComponent<VehicleNitro>()->nitrobar.get(),
               at("CareerHUD/Gauges/NitroBar/Fill")->getComponent<Image>());
 }

@@ -39,15 +39,6 @@ float signedAngle(vec3 a, vec3 b) {
     return std::atan2(a.z * b.x - a.x * b.z, a.x * b.x + a.z * b.z);
 }
 
-// The selected vehicle of the first active manager, else the first active controller.
-VehicleController* playerVehicle() {
-    for (VehicleManager* m : World::get().findComponents<VehicleManager>())
-        if (m->isActiveAndEnabled() && m->currentVehicle()) return m->currentVehicle();
-    for (VehicleController* v : World::get().findComponents<VehicleController>())
-        if (v->isActiveAndEnabled()) return v;
-    return nullptr;
-}
-
 VehicleStandardInput* inputOf(VehicleController* v) {
     for (VehicleStandardInput* in : World::get().findComponents<VehicleStandardInput>())
         if (in->isActiveAndEnabled() && in->target.get() == v) return in;
@@ -84,6 +75,14 @@ bool anyWheelGrounded(const VehicleController& v) {
 }
 
 }  // namespace
+
+VehicleController* Autopilot::playerVehicle() {
+    for (VehicleManager* m : World::get().findComponents<VehicleManager>())
+        if (m->isActiveAndEnabled() && m->currentVehicle()) return m->currentVehicle();
+    for (VehicleController* v : World::get().findComponents<VehicleController>())
+        if (v->isActiveAndEnabled()) return v;
+    return nullptr;
+}
 
 Autopilot& Autopilot::get() {
     static Autopilot a;
@@ -317,7 +316,6 @@ void Autopilot::drive(VehicleController& v, VehicleStandardInput* in, float dt) 
     Rigidbody* rb = v.rigidbody();
     const vec3 pos = car.position();
     status_.elapsed += dt;
-    status_.position = pos;
 
     // The target went out: a checkpoint consumed, or the route changed.
     if (target_.handle()) {

@@ -67,10 +67,13 @@ public:
         int resets = 0;            // times it asked the kit for a reset
         float targetSpeed = 0.f;   // m/s planned now
         float elapsed = 0.f;       // scaled seconds since it took the vehicle
-        vec3 position{0.f};        // of the vehicle, world space
     };
     const Status& status() const { return status_; }
     static const char* modeName(Mode m);
+
+    /// The vehicle the autopilot drives when on: the selected vehicle of the first active
+    /// manager, else the first active vehicle controller; nullptr for none.
+    static VehicleController* playerVehicle();
 
     /// The path now being followed, world space (tests and debugging).
     const std::vector<vec3>& path() const { return path_; }

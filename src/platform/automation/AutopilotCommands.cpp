@@ -6,6 +6,8 @@
 
 #include "platform/automation/Autopilot.h"
 #include "platform/automation/Console.h"
+#include "platform/core/Object.h"
+#include "platform/vehicles/VehicleController.h"
 
 namespace kerb {
 
@@ -20,12 +22,18 @@ bool autopilotCommand(Console&, const std::vector<std::string>& a, std::string& 
         return true;
     }
     if (a[0] == "status") {
+        // Where the vehicle is and how it moves, whether or not the autopilot drives it (QA
+        // scripts that drive by keys read it too).
         const Autopilot::Status& s = ap.status();
-        msg = fmt::format(
-            "autopilot = {} {}, target \"{}\", checkpoints {}, back-offs {}, resets {}, {:.1f} m/s planned, at ({:.1f}, "
-            "{:.1f}, {:.1f})",
-            ap.on() ? "on" : "off", Autopilot::modeName(s.mode), s.target, s.checkpointsPassed, s.backOffs, s.resets,
-            s.targetSpeed, s.position.x, s.position.y, s.position.z);
+        std::string vehicle = "no vehicle";
+        if (const VehicleController* v = Autopilot::playerVehicle()) {
+            const vec3 p = v->object().position();
+            vehicle = fmt::format("vehicle at ({:.1f}, {:.1f}, {:.1f}) heading {:.0f} speed {:.1f}", p.x, p.y, p.z,
+                                  v->object().eulerAngles().y, v->speed());
+        }
+        msg = fmt::format("autopilot = {} {}, target \"{}\", checkpoints {}, back-offs {}, resets {}, {:.1f} m/s planned, {}",
+                          ap.on() ? "on" : "off", Autopilot::modeName(s.mode), s.target, s.checkpointsPassed,
+                          s.backOffs, s.resets, s.targetSpeed, vehicle);
         return true;
     }
     msg = std::string("unknown argument '") + a[0] + "'; " + usage;
