@@ -7,9 +7,10 @@
 // (nearest first), else the active "Finish" volume, else the active "EndPoint"; and the
 // AutopilotHint components that lead to them. The path to a target is the hint's waypoints
 // (straight to the target without one), with its corners rounded off; the speed is planned
-// back from the corners, the hint speeds and the target, and drops for vehicles ahead. A vehicle
-// that stops against something backs off and tries again; one that lies on its side or stays
-// stuck is reset by the kit (ResetCar), which puts it upright where it is.
+// back from the corners, the hint speeds and the target, and it gives way to moving vehicles
+// whose course meets its own. A vehicle that stops against something backs off and tries again;
+// one that lies on its side or stays stuck is reset by the kit (ResetCar), which puts it upright
+// where it is.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
