@@ -1,6 +1,9 @@
 #include "platform/core/TypeRegistry.h"
 
+#include <cxxabi.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -69,6 +72,18 @@ std::string describeArgKind(ArgKind k) {
         case ArgKind::String: return "string";
     }
     return "?";
+}
+
+std::string readableTypeName(const std::type_info& t) {
+    int status = 0;
+    char* raw = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && raw ? raw : t.name();
+    std::free(raw);
+    // Scene files name types without their namespaces; keep templates whole.
+    const size_t angle = name.find('<');
+    const size_t colons = name.rfind("::", angle);
+    if (colons != std::string::npos) name = name.substr(colons + 2);
+    return name;
 }
 
 Variant FieldTraits<ObjectRef>::get(const ObjectRef& f) {

@@ -91,6 +91,8 @@ private:
 };
 
 std::string describeArgKind(ArgKind k);
+/// A C++ type's name as written in code, without namespaces ("LevelInfo"), for messages.
+std::string readableTypeName(const std::type_info& t);
 
 // ---- Field traits: how a C++ member type reads and writes a Variant ----
 
@@ -363,7 +365,7 @@ template <class S>
 const StructInfo& structInfoOf() {
     static const StructInfo info = [] {
         StructInfo si;
-        si.name = typeid(S).name();
+        si.name = readableTypeName(typeid(S));
         StructBuilder<S> b(si);
         S::describe(b);
         return si;
@@ -396,7 +398,7 @@ template <class T>
 const TypeInfo& typeInfoOf() {
     static TypeInfo& info = [] () -> TypeInfo& {
         TypeInfo& ti = TypeRegistry::instance().entry(typeid(T));
-        if (ti.name.empty()) ti.name = typeid(T).name();
+        if (ti.name.empty()) ti.name = readableTypeName(typeid(T));
         ti.hooks = hookMaskOf<T>();
         ti.self = [](Component* c) -> void* { return static_cast<T*>(c); };
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)

@@ -233,3 +233,14 @@ TEST_F(SceneTest, ARunRepeatsExactly) {
 
 }  // namespace
 }  // namespace kerb::test
+
+namespace kerb::test {
+namespace {
+
+TEST(TypeNames, MessagesNameTypesAsWrittenInCode) {
+    EXPECT_EQ(readableTypeName(typeid(Recorder)), "Recorder");
+    EXPECT_EQ(readableTypeName(typeid(Ref<Recorder>)), "Ref<kerb::test::Recorder>");
+}
+
+}  // namespace
+}  // namespace kerb::test
