@@ -3,6 +3,8 @@
 // at the fixed step: component hooks, body sync, Bullet, write-back, zone and contact events)
 // against the same world built and stepped with bare Bullet in the same run. Goal: under 1.5x.
 #include <benchmark/benchmark.h>
+
+#include "BenchRecorder.h"
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
@@ -244,29 +246,13 @@ void bulletStep(benchmark::State& state) {
 }
 BENCHMARK(bulletStep)->Unit(benchmark::kMicrosecond);
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !runs_.count(run.benchmark_name())) runs_.emplace(run.benchmark_name(), run);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const Run* find(const std::string& name) const {
-        const auto it = runs_.find(name);
-        return it == runs_.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::map<std::string, Run> runs_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     kerb::Log::setEcho(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Recorder recorder;
+    kerb::bench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     const auto* e = recorder.find("engineStep");

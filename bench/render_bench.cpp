@@ -2,6 +2,8 @@
 // plain loop that only computes the same 600 objects' world matrices. Goal: under 0.5 ms.
 #include <benchmark/benchmark.h>
 
+#include "BenchRecorder.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -92,29 +94,13 @@ void transformLoop(benchmark::State& state) {
 }
 BENCHMARK(transformLoop)->Unit(benchmark::kMicrosecond);
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !runs_.count(run.benchmark_name())) runs_.emplace(run.benchmark_name(), run);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const Run* find(const std::string& name) const {
-        const auto it = runs_.find(name);
-        return it == runs_.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::map<std::string, Run> runs_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     kerb::Log::setEcho(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Recorder recorder;
+    kerb::bench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     const auto* build = recorder.find("buildFrame");

@@ -2,6 +2,8 @@
 // heap allocations of each write counted. Keys written every frame must cost about what the map
 // costs and allocate nothing.
 #include <benchmark/benchmark.h>
+
+#include "BenchRecorder.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -118,25 +120,6 @@ void storeFlush(benchmark::State& state) {
 }
 BENCHMARK(storeFlush)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so the summary can compare the store with the map.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || runs_.count(run.benchmark_name())) continue;
-            runs_.emplace(run.benchmark_name(), run);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    const Run* find(const std::string& name) const {
-        const auto it = runs_.find(name);
-        return it == runs_.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::map<std::string, Run> runs_;
-};
-
 double nanoseconds(const benchmark::BenchmarkReporter::Run& run) {
     return run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e3 : 1.0);
 }
@@ -147,7 +130,7 @@ int main(int argc, char** argv) {
     kerb::Log::setEcho(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Recorder recorder;
+    kerb::bench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
 
