@@ -17,6 +17,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/store/Store.h"
+#include "SaveNotice.h"
 #include "state/Keys.h"
 
 namespace fs = std::filesystem;
@@ -147,7 +148,9 @@ int main(int argc, char** argv) {
         std::error_code ec;
         fs::remove_all(demoSave, ec);
     }
+    Store::instance().setFlushDelay(Settings::get().getNumber("store.flushDelaySeconds", 2.0));
     Store::instance().open(!demoSave.empty() ? demoSave : saveDir.empty() ? defaultSaveDir() : fs::path(saveDir));
+    if (!Store::instance().saving()) showSaveNotice(Store::instance().notSavingReason());
     scenes.addSceneChangeListener([](const std::string&) { Store::instance().flush(); });
     Application::addFocusLostListener([] { Store::instance().flush(); });
 

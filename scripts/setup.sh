@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(build-essential cmake pkg-config
   libbullet-dev libsdl2-dev libglm-dev nlohmann-json3-dev libstb-dev libfmt-dev libcli11-dev
   libgl-dev libgl1-mesa-dri mesa-utils xvfb xauth xdotool fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  strace)  # strace: the store tests inject read and open faults with it
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,6 +1,7 @@
 #include "platform/store/Store.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -229,37 +229,82 @@ std::optional<Store::Value> decodeValue(const Json& entry) {
     return std::nullopt;
 }
 
-std::optional<std::string> readText(const fs::path& path, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = std::strerror(errno);
-        return std::nullopt;
+// Why a read gave nothing. Only damage sets a file aside; a file that cannot be read right now
+// (permission, I/O error, no descriptors left, not a regular file) is left alone.
+enum class ReadFail { none, missing, damaged, unavailable };
+
+struct FileRead {
+    std::optional<Store::Map> values;
+    ReadFail fail = ReadFail::none;
+    std::string why;
+};
+
+FileRead readOnce(const fs::path& path) {
+    FileRead r;
+    const auto unavailable = [&](std::string why) {
+        r.fail = ReadFail::unavailable;
+        r.why = std::move(why);
+        return r;
+    };
+    // O_NONBLOCK so a FIFO does not hang the start; anything but a regular file is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            r.fail = ReadFail::missing;
+            r.why = "missing";
+            return r;
+        }
+        return unavailable(std::strerror(errno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return unavailable(std::strerror(e));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return unavailable("not a regular file");
     }
     std::string text;
+    if (static_cast<uint64_t>(st.st_size) <= kMaxFileBytes) text.reserve(static_cast<size_t>(st.st_size));
     char buf[8192];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        text.append(buf, static_cast<size_t>(in.gcount()));
+    while (true) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            return unavailable(std::strerror(e));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
         if (text.size() > kMaxFileBytes) {
-            why = "too large";
-            return std::nullopt;
+            ::close(fd);
+            r.fail = ReadFail::damaged;
+            r.why = "too large";
+            return r;
         }
     }
-    if (in.bad()) {
-        why = "read error";
-        return std::nullopt;
-    }
-    return text;
+    ::close(fd);
+    r.values = Store::parse(text, &r.why);
+    if (!r.values) r.fail = ReadFail::damaged;
+    return r;
 }
 
-std::optional<Store::Map> loadFile(const fs::path& path, std::string& why) {
-    auto text = readText(path, why);
-    if (!text) return std::nullopt;
-    return Store::parse(*text, &why);
+// A read that fails for a passing reason is tried again before the file counts as unreadable.
+FileRead readFile(const fs::path& path) {
+    FileRead r = readOnce(path);
+    for (int attempt = 1; attempt < 3 && r.fail == ReadFail::unavailable; ++attempt) {
+        ::usleep(attempt * 50000);
+        r = readOnce(path);
+    }
+    return r;
 }
 
 bool present(const fs::path& p) {
     std::error_code ec;
-    return fs::exists(p, ec);
+    return fs::exists(fs::symlink_status(p, ec));
 }
 
 void fsyncDir(const fs::path& dir) {
@@ -271,31 +316,45 @@ void fsyncDir(const fs::path& dir) {
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// Moves an unreadable file out of the way so it is neither loaded again nor rotated into the
-// backup. Returns the end of the report sentence.
-std::string setAside(const fs::path& path) {
+// A free name next to path: "<path><tag><time>", with a counter when taken.
+fs::path besideName(const fs::path& path, const char* tag) {
     char stamp[32];
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     fs::path aside = path;
-    aside += std::string(".corrupt-") + stamp;
+    aside += std::string(tag) + stamp;
     for (int n = 2; present(aside) && n < 1000; ++n) {
         aside = path;
-        aside += std::string(".corrupt-") + stamp + "-" + std::to_string(n);
+        aside += std::string(tag) + stamp + "-" + std::to_string(n);
     }
+    return aside;
+}
+
+// Moves an unreadable file out of the way so it is neither loaded again nor rotated into the
+// backup. Returns the end of the report sentence.
+std::string setAside(const fs::path& path) {
+    const fs::path aside = besideName(path, ".corrupt-");
     std::error_code ec;
     fs::rename(path, aside, ec);
     if (ec) return " and could not be set aside (" + ec.message() + ")";
     return " and was set aside as " + aside.filename().string();
 }
 
+bool isTempName(const std::string& name) {
+    const std::string prefix = std::string(Store::kFileName) + ".tmp";
+    return name.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
 // ---- Store ---------------------------------------------------------------------------------
 
-Store::~Store() { flushNow(false); }
+Store::~Store() {
+    flushNow(false);
+    unlock();
+}
 
 Store& Store::instance() {
     static Store store;
@@ -304,12 +363,47 @@ Store& Store::instance() {
 
 fs::path Store::filePath() const { return dir_ / kFileName; }
 fs::path Store::backupPath() const { return dir_ / (std::string(kFileName) + ".bak"); }
-fs::path Store::tempPath() const { return dir_ / (std::string(kFileName) + ".tmp"); }
+fs::path Store::lockPath() const { return dir_ / (std::string(kFileName) + ".lock"); }
+
+bool Store::lock() {
+    lockFd_ = ::open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (lockFd_ < 0) return true;  // a folder we cannot write to; the first flush will say so
+    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) return true;
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+}
+
+void Store::unlock() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
+}
+
+void Store::recoverTemporaryFiles() {
+    // A flush killed between its two renames leaves no main file and a complete temporary one:
+    // finish that save with the newest complete one. Other temporary files are unfinished writes.
+    std::vector<fs::path> temps;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))
+        if (isTempName(it->path().filename().string()) && it->is_regular_file(ec)) temps.push_back(it->path());
+    if (!present(filePath())) {
+        std::optional<fs::path> best;
+        fs::file_time_type bestTime{};
+        for (const auto& t : temps) {
+            if (!readFile(t).values) continue;
+            const auto when = fs::last_write_time(t, ec);
+            if (!best || when > bestTime) best = t, bestTime = when;
+        }
+        if (best && ::rename(best->c_str(), filePath().c_str()) == 0) fsyncDir(dir_);
+    }
+    for (const auto& t : temps) fs::remove(t, ec);
+}
 
 void Store::open(const fs::path& saveDir) {
     if (!dir_.empty()) close();
     values_.clear();
-    dirty_ = failing_ = mainGood_ = false;
+    dirty_ = failing_ = mainGood_ = backupWarned_ = false;
+    notSaving_.clear();
     dirtySince_ = -1.0;
     dir_ = saveDir;
 
@@ -317,47 +411,65 @@ void Store::open(const fs::path& saveDir) {
     fs::create_directories(dir_, ec);
     if (ec) Log::line("Save folder " + dir_.string() + " could not be created (" + ec.message() + ")");
 
-    const fs::path main = filePath(), backup = backupPath(), temp = tempPath();
-    std::string why;
-    // A flush killed between its two renames leaves no main file and a complete temporary one:
-    // finish that save. A temporary file next to a main file is an unfinished write; drop it.
-    if (!present(main) && present(temp) && loadFile(temp, why)) {
-        fs::rename(temp, main, ec);
-        if (!ec) fsyncDir(dir_);
-    }
-    fs::remove(temp, ec);
+    // One game per save folder: a second copy plays on without saving, and touches no file.
+    const bool owner = lock();
+    if (owner) recoverTemporaryFiles();
 
+    const fs::path main = filePath(), backup = backupPath();
     std::string report;
-    if (present(main)) {
-        if (auto loaded = loadFile(main, why)) {
-            values_ = std::move(*loaded);
-            mainGood_ = true;
-            return;
+    bool unavailable = false;
+    const auto damaged = [&](const fs::path& p, const std::string& why) {
+        return " could not be read (" + why + ")" + (owner ? setAside(p) : std::string());
+    };
+    FileRead m = readFile(main);
+    if (m.values) {
+        values_ = std::move(*m.values);
+        mainGood_ = true;
+    } else {
+        if (m.fail == ReadFail::damaged) report = "Save file " + main.string() + damaged(main, m.why);
+        if (m.fail == ReadFail::unavailable) {
+            report = "Save file " + main.string() + " cannot be read now (" + m.why + ")";
+            unavailable = true;
         }
-        report = "Save file " + main.string() + " could not be read (" + why + ")" + setAside(main);
+        FileRead b = readFile(backup);
+        if (b.values) {
+            values_ = std::move(*b.values);
+            report = (report.empty() ? "Save file " + main.string() + " is missing" : report) + "; loaded the backup copy";
+            if (!unavailable) markDirty();  // put a main file back soon
+        } else if (b.fail != ReadFail::missing) {
+            report = (report.empty() ? "Save file " + main.string() + " is missing and its backup copy" : report + "; the backup copy");
+            if (b.fail == ReadFail::unavailable) {
+                report += " cannot be read now (" + b.why + ")";
+                unavailable = true;
+            } else {
+                report += damaged(backup, b.why);
+            }
+            report += "; starting from defaults";
+        } else if (!report.empty()) {
+            report += "; no backup copy, starting from defaults";
+        }
     }
-    if (!present(backup)) {
-        if (!report.empty()) Log::line(report + "; no backup copy, starting from defaults");
-        return;
+    // Writing over a good save we merely failed to read would lose it: run without saving.
+    if (!owner) {
+        notSaving_ = "another copy of the game is using the save folder";
+        report += (report.empty() ? "" : "; ") + notSaving_ + " " + dir_.string();
+    } else if (unavailable) {
+        notSaving_ = "the save file cannot be read now";
     }
-    if (auto loaded = loadFile(backup, why)) {
-        values_ = std::move(*loaded);
-        Log::line((report.empty() ? "Save file " + main.string() + " is missing" : report) +
-                  "; loaded the backup copy");
-        markDirty();  // put a main file back soon
-        return;
+    if (!notSaving_.empty()) {
+        report += ": progress will not be saved this session";
+        dirty_ = false;
     }
-    report = (report.empty() ? "Save file " + main.string() + " is missing and its backup copy"
-                             : report + "; the backup copy") +
-             " could not be read (" + why + ")" + setAside(backup);
-    Log::line(report + "; starting from defaults");
+    if (!report.empty()) Log::line(report);
 }
 
 void Store::close() {
     flushNow(true);
+    unlock();
     dir_.clear();
     values_.clear();
-    dirty_ = failing_ = mainGood_ = false;
+    dirty_ = failing_ = mainGood_ = backupWarned_ = false;
+    notSaving_.clear();
     dirtySince_ = -1.0;
 }
 
@@ -426,7 +538,7 @@ void Store::setString(std::string_view key, std::string_view value) {
 }
 
 void Store::markDirty() {
-    if (dirty_) return;
+    if (dirty_ || !notSaving_.empty()) return;
     dirty_ = true;
     dirtySince_ = lastTick_;
 }
@@ -440,6 +552,10 @@ void Store::tick(double realSeconds) {
     }
     if (realSeconds - dirtySince_ < flushDelay_) return;
     if (!flushNow(true)) dirtySince_ = realSeconds;  // retry after another delay, not every frame
+}
+
+void Store::setFlushDelay(double realSeconds) {
+    flushDelay_ = std::isfinite(realSeconds) ? std::clamp(realSeconds, 0.0, kMaxFlushDelay) : 2.0;
 }
 
 void Store::flush() { flushNow(true); }
@@ -466,42 +582,56 @@ bool Store::writeFile(std::string& error) {
         error = e.what();
         return false;
     }
-    const fs::path main = filePath(), temp = tempPath();
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const fs::path main = filePath(), backup = backupPath();
+    // A name of its own for each write, so nothing left at one name can block every later save.
+    fs::path temp;
+    int fd = -1;
+    for (int n = 0; fd < 0 && n < 100; ++n) {
+        temp = dir_ / (std::string(kFileName) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++tempSeq_));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         error = errnoText("open");
         return false;
     }
+    const auto fail = [&](std::string why) {
+        error = std::move(why);
+        ::unlink(temp.c_str());
+        return false;
+    };
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error = errnoText("write");
+            std::string why = errnoText("write");
             ::close(fd);
-            return false;
+            return fail(why);
         }
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd) != 0) {
-        error = errnoText("fsync");
+        std::string why = errnoText("fsync");
         ::close(fd);
-        return false;
+        return fail(why);
     }
-    if (::close(fd) != 0) {
-        error = errnoText("close");
-        return false;
-    }
+    if (::close(fd) != 0) return fail(errnoText("close"));
     // Only a file we loaded or wrote becomes the backup; a main file we could not read has been
     // set aside, or is replaced without touching the older good backup.
-    if (mainGood_ && present(main) && ::rename(main.c_str(), backupPath().c_str()) != 0) {
-        error = errnoText("rename to backup");
-        return false;
+    if (mainGood_ && present(main) && ::rename(main.c_str(), backup.c_str()) != 0) {
+        // Something that is not a save blocks the backup's name: move it aside, or else replace
+        // the main file without a backup rather than not at all.
+        std::string why = errnoText("rename to backup");
+        const fs::path aside = besideName(backup, ".blocked-");
+        const bool moved = ::rename(backup.c_str(), aside.c_str()) == 0 && ::rename(main.c_str(), backup.c_str()) == 0;
+        if (!backupWarned_) {
+            Log::line("Save file backup " + backup.string() + " was in the way (" + why + "); " +
+                      (moved ? "moved it aside as " + aside.filename().string() : "saving without a backup copy"));
+            backupWarned_ = true;
+        }
     }
-    if (::rename(temp.c_str(), main.c_str()) != 0) {
-        error = errnoText("rename");
-        return false;
-    }
+    if (::rename(temp.c_str(), main.c_str()) != 0) return fail(errnoText("rename"));
     fsyncDir(dir_);
     mainGood_ = true;
     return true;

@@ -37,8 +37,11 @@ public:
     static Store& instance();
 
     /// Opens the save folder (created if missing) and loads its file, replacing what is in memory.
-    /// An unreadable file is set aside as "<name>.corrupt-<time>", reported in one log line, and
-    /// the store starts from the backup copy, or from defaults.
+    /// A damaged file (it does not parse or check) is set aside as "<name>.corrupt-<time>",
+    /// reported in one log line, and the store starts from the backup copy, or from defaults.
+    /// A file that cannot be read now (permission, I/O error, not a regular file), or a folder
+    /// another copy of the game holds, leaves every file alone: the store runs without saving
+    /// (saving() is false) and says so in that one line.
     void open(const std::filesystem::path& saveDir);
     /// Flushes, then forgets the folder and every key; the store is in memory only afterwards.
     void close();
@@ -66,9 +69,14 @@ public:
     /// passed since the first unflushed change.
     void tick(double realSeconds);
     bool dirty() const { return dirty_; }
+    /// False when this session runs without saving; notSavingReason() then says why.
+    bool saving() const { return notSaving_.empty(); }
+    const std::string& notSavingReason() const { return notSaving_; }
 
     /// Delay between the first unflushed change and the flush from tick() (real seconds).
-    void setFlushDelay(double realSeconds) { flushDelay_ = realSeconds; }
+    /// Bounded to 0..kMaxFlushDelay; not a number gives the default of 2 s.
+    void setFlushDelay(double realSeconds);
+    static constexpr double kMaxFlushDelay = 600.0;
     double flushDelay() const { return flushDelay_; }
 
     /// Calls f(std::string_view key, const Value& value) for every key, in byte order of the keys.
@@ -80,6 +88,8 @@ public:
     /// The save file and its backup in the open folder.
     std::filesystem::path filePath() const;
     std::filesystem::path backupPath() const;
+    /// Held (flock) by the store that owns the folder while it is open.
+    std::filesystem::path lockPath() const;
 
     /// The file reader: the keys of a save file's text, or nothing (with a short reason in why)
     /// when the text is not a complete, well-formed file with a matching checksum.
@@ -95,13 +105,19 @@ private:
     void markDirty();
     bool writeFile(std::string& error);
     bool flushNow(bool report);
-    std::filesystem::path tempPath() const;
+    bool lock();
+    void unlock();
+    void recoverTemporaryFiles();
 
     Map values_;
     std::filesystem::path dir_;
     bool dirty_ = false;
     bool failing_ = false;        // the last flush failed and was reported
     bool mainGood_ = false;       // the main file is one we loaded or wrote, fit to be the backup
+    bool backupWarned_ = false;   // an obstacle at the backup's name has been reported
+    std::string notSaving_;       // why this session does not save; empty while it does
+    int lockFd_ = -1;
+    unsigned tempSeq_ = 0;
     double flushDelay_ = 2.0;     // real seconds
     double lastTick_ = -1.0;      // real seconds; negative until the first tick
     double dirtySince_ = -1.0;    // real seconds; negative until a tick has seen the change

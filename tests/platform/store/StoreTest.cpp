@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -372,6 +374,108 @@ TEST_F(StoreFolder, AFreshSaveClearsWhatWasOnDisk) {
     Store s;
     s.open(dir);
     EXPECT_EQ(s.size(), 0u);
+}
+
+// The game itself on a prepared save folder holding 888 cash (777 in the backup), with faults
+// injected by strace where a case asks for them. The run sets 999 cash and quits; then a store
+// opened on the folder as the next start would shows what was kept.
+struct FolderCase {
+    const char* name;
+    std::function<void(StoreFolder&)> arrange;
+    std::string inject;  // strace arguments on the main file; empty for none
+    bool saves;          // the run saves (999 reaches the main file) or says it will not
+    int cashNextStart;
+};
+
+const FolderCase kFolderCases[] = {
+    {"permission_denied", nullptr, "-e trace=openat -e inject=openat:error=EACCES", false, 888},
+    {"io_error_once_is_retried", nullptr, "-e trace=read -e inject=read:error=EIO:when=1", true, 999},
+    {"io_error_every_read", nullptr, "-e trace=read -e inject=read:error=EIO", false, 888},
+    {"no_descriptors_left", nullptr, "-e trace=openat -e inject=openat:error=EMFILE", false, 888},
+    {"fifo_at_the_main_file",
+     [](StoreFolder& f) {
+         fs::remove(f.file());
+         ASSERT_EQ(::mkfifo(f.file().c_str(), 0644), 0);
+     },
+     "", false, 777},
+    {"directory_at_the_backup",
+     [](StoreFolder& f) {
+         fs::remove(f.backup());
+         fs::create_directories(f.backup() / "inside");
+     },
+     "", true, 999},
+    {"directory_at_the_temporary_file", [](StoreFolder& f) { fs::create_directories(f.temp() / "inside"); }, "",
+     true, 999},
+};
+
+class SaveFolderFault : public StoreFolder, public ::testing::WithParamInterface<FolderCase> {
+public:
+    void saveCash() {
+        Store s;
+        s.open(dir);
+        s.setInt("TotalEarning", 777);
+        s.flush();
+        s.setInt("TotalEarning", 888);
+        s.close();
+    }
+    // Runs the game with a script that earns 999 and quits; returns what it printed.
+    std::string runGame(const std::string& inject) {
+        const fs::path script = dir.string() + ".kbs", out = dir.string() + ".out";
+        writeFile(script, "pref-set TotalEarning int 999\nquit\n");
+        std::string cmd = "timeout 60 ";
+        if (!inject.empty()) cmd += "strace -f -qq -o /dev/null -P " + file().string() + " " + inject + " ";
+        cmd += std::string(KERB_BIN_DIR) + "/kerbline --headless --script " + script.string() + " --save-dir " +
+               dir.string() + " >" + out.string() + " 2>&1";
+        const int rc = std::system(cmd.c_str());
+        std::string text = readFile(out);
+        fs::remove(script);
+        fs::remove(out);
+        EXPECT_EQ(rc, 0) << cmd << "\n" << text;
+        return text;
+    }
+};
+
+TEST_P(SaveFolderFault, NeverCostsTheLastSave) {
+    const FolderCase& c = GetParam();
+    if (!c.inject.empty() && std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not available";
+    saveCash();
+    if (c.arrange) c.arrange(*this);
+    const std::string out = runGame(c.inject);
+    EXPECT_EQ(out.find("progress will not be saved this session") == std::string::npos, c.saves) << out;
+
+    Store s;
+    s.open(dir);
+    EXPECT_EQ(s.getInt("TotalEarning", 0), c.cashNextStart);
+    EXPECT_TRUE(setAsideFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, SaveFolderFault, ::testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreFolder, ASecondGameOnTheFolderPlaysWithoutSaving) {
+    Store first;
+    first.open(dir);
+    first.setInt("TotalEarning", 150);
+    first.flush();
+    {
+        Store second;
+        second.open(dir);
+        EXPECT_FALSE(second.saving());
+        ASSERT_EQ(Log::captured().size(), 1u);
+        EXPECT_NE(Log::captured()[0].find("another copy of the game"), std::string::npos) << Log::captured()[0];
+        EXPECT_EQ(second.getInt("TotalEarning", 0), 150);
+        second.setInt("TotalEarning", 300);
+        second.flush();
+    }  // the second copy ends after the first has saved more
+    first.setInt("TotalEarning", 450);
+    first.close();
+    EXPECT_EQ(intOnDisk("TotalEarning"), 450);
+
+    Store next;
+    next.open(dir);  // the folder is free again
+    EXPECT_TRUE(next.saving());
+    EXPECT_EQ(next.getInt("TotalEarning", 0), 450);
 }
 
 TEST(Store, AKeyReadWithAnotherTypeGivesTheDefault) {
