@@ -16,8 +16,11 @@
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/WindowFrontEnd.h"
 #include "platform/store/Store.h"
 #include "SaveNotice.h"
+#include "modules/Modules.h"
 #include "state/Keys.h"
 
 namespace fs = std::filesystem;
@@ -54,10 +57,9 @@ bool displayAvailable() {
     return (x && *x) || (w && *w);
 }
 
-void runFrame(FrontEnd& fe) {
+void runFrame(Engine& engine, FrontEnd& fe) {
     if (!fe.pumpEvents()) Application::quit();
-    World::get().frame(fe.frameDelta());
-    Store::instance().tick(Time::realtime());
+    engine.frame(fe.frameDelta());
     fe.present();
 }
 
@@ -69,11 +71,11 @@ void startLevel(int level) {
 }
 
 // The headless demo: the autopilot plays one career level and reports how it went.
-int runLevelDemo(FrontEnd& fe, int level, double seconds) {
+int runLevelDemo(Engine& engine, FrontEnd& fe, int level, double seconds) {
     std::cout << "headless demo: the autopilot drives career level " << level << std::endl;
     while (!Application::quitRequested() && SceneManager::get().activeScene() != "Game Over" &&
            Time::realtime() < seconds)
-        runFrame(fe);
+        runFrame(engine, fe);
     const int passed = Autopilot::get().status().checkpointsPassed;
     if (SceneManager::get().activeScene() != "Game Over") {
         std::cout << "level " << level << " not finished after " << static_cast<int>(seconds) << " s, " << passed
@@ -114,6 +116,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--fresh-save", freshSave, "Empty the --save-dir folder first (tests)");
     CLI11_PARSE(cli, argc, argv);
 
+    registerModules();
+    Engine engine;
     Paths::setDataDir(findDataDir(argv[0], dataDir));
     Settings::get().load(settingsFile.empty() ? Paths::configDir() / "settings.json" : fs::path(settingsFile));
     if (freshSave) {
@@ -130,8 +134,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<FrontEnd> fe;
     if (!headless) {
-        const auto& factory = windowFrontEndFactory();
-        if (factory && (offscreen || displayAvailable())) fe = factory(offscreen, frameDt);
+        if (offscreen || displayAvailable()) fe = makeWindowFrontEnd(offscreen, frameDt);
         if (!fe && !offscreen && script.empty())
             std::cout << "No display found (DISPLAY is not set): running the headless demo instead." << std::endl;
         if (!fe && offscreen) std::cout << "Offscreen rendering is not available: running headless." << std::endl;
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
     int rc = 0;
     if (!script.empty()) {
         ConsoleHost host;
-        host.frame = [&] { runFrame(*fe); };
+        host.frame = [&] { runFrame(engine, *fe); };
         host.frameDt = fe->frameDelta();
         host.frontEnd = fe.get();
         Console console(host);
@@ -181,16 +184,16 @@ int main(int argc, char** argv) {
             rc = console.run(in, script);
         }
     } else if (levelDemo) {
-        rc = runLevelDemo(*fe, level, demoSeconds);
+        rc = runLevelDemo(engine, *fe, level, demoSeconds);
     } else if (fe->name() == "headless") {
         Log::line("headless demo: " + SceneManager::get().activeScene() + " for " + std::to_string(static_cast<int>(demoSeconds)) + " s");
-        while (!Application::quitRequested() && Time::realtime() < demoSeconds) runFrame(*fe);
+        while (!Application::quitRequested() && Time::realtime() < demoSeconds) runFrame(engine, *fe);
         Log::line("headless demo finished in scene " + SceneManager::get().activeScene());
     } else {
-        while (!Application::quitRequested()) runFrame(*fe);
+        while (!Application::quitRequested()) runFrame(engine, *fe);
     }
     Store::instance().flush();
-    World::get().reset();
+    engine.reset();
     fe.reset();
     if (!demoSave.empty()) {
         Store::instance().close();

@@ -14,6 +14,8 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
+#include "BenchEngine.h"
+
 namespace {
 
 struct Ticker : kerb::Component {
@@ -25,7 +27,6 @@ struct Idle : kerb::Component {
     float speed = 1.f;
     static void describe(kerb::TypeBuilder<Idle>& t) { t.field("speed", &Idle::speed); }
 };
-KERB_COMPONENT(Idle);
 
 // The floor: the same work as plain virtual calls over a vector of objects.
 struct PlainBase {
@@ -41,26 +42,26 @@ constexpr int kComponents = 10000;
 
 void BM_FrameHooks(benchmark::State& state) {
     auto& w = kerb::world();
-    w.reset();
+    kerb::bench::engine().reset();
     kerb::Time::setFixedDelta(1.f);  // no physics steps inside the measured frames
     for (int i = 0; i < kComponents; ++i) w.createObject("T")->addComponent<Ticker>();
-    w.frame(0.001f);
-    for (auto _ : state) w.frame(0.001f);
+    kerb::bench::engine().frame(0.001f);
+    for (auto _ : state) kerb::bench::engine().frame(0.001f);
     // Two hooks (frame and late frame) per component per frame.
     state.counters["ns_per_hook"] = benchmark::Counter(2.0 * kComponents * state.iterations(),
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    w.reset();
+    kerb::bench::engine().reset();
 }
 BENCHMARK(BM_FrameHooks)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameIdleComponents(benchmark::State& state) {
     auto& w = kerb::world();
-    w.reset();
+    kerb::bench::engine().reset();
     kerb::Time::setFixedDelta(1.f);
     for (int i = 0; i < kComponents; ++i) w.createObject("I")->addComponent<Idle>();
-    w.frame(0.001f);
-    for (auto _ : state) w.frame(0.001f);
-    w.reset();
+    kerb::bench::engine().frame(0.001f);
+    for (auto _ : state) kerb::bench::engine().frame(0.001f);
+    kerb::bench::engine().reset();
 }
 BENCHMARK(BM_FrameIdleComponents)->Unit(benchmark::kMicrosecond);
 
@@ -100,7 +101,7 @@ void BM_LoadScene2000(benchmark::State& state) {
         if (!b->run()) state.SkipWithError(b->error().c_str());
         b->commit();
         state.PauseTiming();
-        w.reset();
+        kerb::bench::engine().reset();
         state.ResumeTiming();
     }
 }
@@ -109,6 +110,8 @@ BENCHMARK(BM_LoadScene2000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::bench::engine();
+    kerb::TypeRegistry::instance().add<Idle>("Idle");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -119,12 +122,12 @@ int main(int argc, char** argv) {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / reps;
     };
     auto& w = kerb::world();
-    w.reset();
+    kerb::bench::engine().reset();
     kerb::Time::setFixedDelta(1.f);
     for (int i = 0; i < kComponents; ++i) w.createObject("T")->addComponent<Ticker>();
-    w.frame(0.001f);
-    const double engine = time([&] { w.frame(0.001f); }, 200);
-    w.reset();
+    kerb::bench::engine().frame(0.001f);
+    const double engine = time([&] { kerb::bench::engine().frame(0.001f); }, 200);
+    kerb::bench::engine().reset();
     std::vector<std::unique_ptr<PlainBase>> v;
     for (int i = 0; i < kComponents; ++i) v.push_back(std::make_unique<Plain>());
     const double plain = time([&] {
@@ -136,7 +139,7 @@ int main(int argc, char** argv) {
         auto b = kerb::SceneBuild::fromText(sceneOf(2000), "bench.json");
         b->run();
         b->commit();
-        w.reset();
+        kerb::bench::engine().reset();
     }, 5);
     std::printf("hook call: %.1f ns per call over %d components (%.2fx a plain virtual call; goal under 20 ns)\n",
                 engine * 1e9 / (2.0 * kComponents), kComponents, engine / plain);

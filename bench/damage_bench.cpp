@@ -11,6 +11,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 #include "vehicle/MeshDamage.h"
+#include "BenchEngine.h"
 
 using namespace kerb;
 
@@ -33,7 +34,7 @@ struct Body {
 };
 
 Body makeBody() {
-    World::get().reset();
+    kerb::bench::engine().reset();
     Body b;
     b.car = world().createObject("car");
     b.filter = b.car->addComponent<MeshFilter>();
@@ -42,7 +43,7 @@ Body makeBody() {
     b.filter->segments = kSegments;
     b.filter->setMesh(makePrimitive("subdividedBox", kSize, kSegments));
     b.damage = b.car->addComponent<MeshDamage>();
-    world().frame(1.f / 60.f);  // begins the component
+    kerb::bench::engine().frame(1.f / 60.f);  // begins the component
     return b;
 }
 
@@ -59,7 +60,7 @@ void BM_OnMeshForce(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
     state.counters["vertices"] = double(n);
-    World::get().reset();
+    kerb::bench::engine().reset();
 }
 
 // The floor: one read and one write of every vertex of the same array.
@@ -75,7 +76,7 @@ void BM_PlainVertexPass(benchmark::State& state) {
         k = k == 1.f ? 1.0000001f : 1.f;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(verts.size()));
-    World::get().reset();
+    kerb::bench::engine().reset();
 }
 
 BENCHMARK(BM_OnMeshForce)->Unit(benchmark::kMicrosecond);
@@ -94,6 +95,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::bench::engine();  // registers every module
     benchmark::Initialize(&argc, argv);
     RateReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -24,6 +24,7 @@
 #include "platform/physics/WheelCollider.h"
 #include "platform/vehicles/VehicleController.h"
 #include "platform/vehicles/VehicleStandardInput.h"
+#include "BenchEngine.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ public:
 
 void buildEngineWorld() {
     World& w = World::get();
-    w.reset();
+    kerb::bench::engine().reset();
     Time::setFixedDelta(kStep);
     auto box = [&](const std::string& name, vec3 pos, vec3 size, bool trigger, Object* parent = nullptr) {
         Object* o = w.createObject(name, parent);
@@ -122,17 +123,17 @@ void buildEngineWorld() {
     auto* cruise = car->addComponent<Cruise>();
     cruise->in = in;
     cruise->car = vc;
-    for (int i = 0; i < 100; ++i) w.frame(kStep);
+    for (int i = 0; i < 100; ++i) kerb::bench::engine().frame(kStep);
 }
 
 void engineStep(benchmark::State& state) {
     buildEngineWorld();
-    for (auto _ : state) World::get().frame(kStep);
+    for (auto _ : state) kerb::bench::engine().frame(kStep);
     // Both worlds must be doing the same work: the player circling at its cruising speed.
     Object* car = World::get().find("Player");
     state.counters["speed"] = car->getComponent<VehicleController>()->speed();
     state.counters["bodies"] = Physics::bodyCount();
-    World::get().reset();
+    kerb::bench::engine().reset();
 }
 BENCHMARK(engineStep)->Unit(benchmark::kMicrosecond);
 
@@ -249,6 +250,7 @@ BENCHMARK(bulletStep)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::bench::engine();  // registers every module
     kerb::Log::setEcho(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

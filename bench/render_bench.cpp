@@ -21,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "BenchEngine.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::vector<Object*>& scene() {
         objects.push_back(b);
         objects.push_back(l);
     }
-    w.frame(1.f / 60.f);
+    kerb::bench::engine().frame(1.f / 60.f);
     return objects;
 }
 
@@ -97,6 +98,7 @@ BENCHMARK(transformLoop)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::bench::engine();  // registers every module
     kerb::Log::setEcho(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -110,6 +112,6 @@ int main(int argc, char** argv) {
         std::printf("draw list of 500 meshes and 100 widgets: %.3f ms, %.1fx the bare transform loop (goal under 0.5 ms)\n", us / 1e3,
                     us / base);
     }
-    kerb::World::get().reset();
+    kerb::bench::engine().reset();
     return 0;
 }

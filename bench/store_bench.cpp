@@ -17,6 +17,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/Store.h"
+#include "BenchEngine.h"
 
 namespace {
 std::atomic<unsigned long long> allocations{0};
@@ -127,6 +128,7 @@ double nanoseconds(const benchmark::BenchmarkReporter::Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kerb::bench::engine();  // registers every module
     kerb::Log::setEcho(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -10,6 +10,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/core/Module.h"
 
 namespace {
 
@@ -28,9 +29,14 @@ struct FuzzProbe : kerb::Component {
         t.field("v", &FuzzProbe::v).field("ref", &FuzzProbe::ref).field("self", &FuzzProbe::self).field("refs", &FuzzProbe::refs);
     }
 };
-KERB_COMPONENT(FuzzProbe);
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    kerb::core::registerTypes(kerb::TypeRegistry::instance());
+    kerb::TypeRegistry::instance().add<FuzzProbe>("FuzzProbe");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kerb::Log::setEcho(false);

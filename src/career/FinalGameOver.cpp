@@ -15,8 +15,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(FinalGameOver);
-
 void FinalGameOver::describe(TypeBuilder<FinalGameOver>& t) {
     t.field("crash", &FinalGameOver::crash)
         .field("levelComplete", &FinalGameOver::levelComplete)

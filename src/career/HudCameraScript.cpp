@@ -16,8 +16,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(HudCameraScript);
-
 void HudCameraScript::describe(TypeBuilder<HudCameraScript>& t) {
     t.field("pauseMenu", &HudCameraScript::pauseMenu)
         .field("mytime", &HudCameraScript::mytime)

@@ -9,8 +9,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(LookAtCheckPoint);
-
 void LookAtCheckPoint::describe(TypeBuilder<LookAtCheckPoint>& t) {
     t.field("levelPrefs", &LookAtCheckPoint::levelPrefs).field("count", &LookAtCheckPoint::count);
 }

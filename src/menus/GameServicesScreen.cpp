@@ -7,8 +7,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(GameServicesScreen);
-
 void GameServicesScreen::describe(TypeBuilder<GameServicesScreen>& t) {
     t.field("panel", &GameServicesScreen::panel)
         .field("title", &GameServicesScreen::title)

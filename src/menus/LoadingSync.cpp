@@ -8,8 +8,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(LoadingSync);
-
 void LoadingSync::describe(TypeBuilder<LoadingSync>&) {}
 
 void LoadingSync::onBegin() {

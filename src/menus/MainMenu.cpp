@@ -10,8 +10,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(MainMenu);
-
 using menu::hide;
 using menu::show;
 

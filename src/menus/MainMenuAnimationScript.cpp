@@ -8,8 +8,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(MainMenuAnimationScript);
-
 void MainMenuAnimationScript::describe(TypeBuilder<MainMenuAnimationScript>& t) {
     t.field("img1", &MainMenuAnimationScript::img1)
         .field("img2", &MainMenuAnimationScript::img2)

@@ -6,8 +6,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(SplashController);
-
 void SplashController::describe(TypeBuilder<SplashController>& t) {
     // Registered so the scheduled call can reach it by name.
     t.method("LoadSplash", &SplashController::LoadSplash);

@@ -11,8 +11,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(VehicleSelection);
-
 using menu::hide;
 using menu::show;
 

@@ -8,8 +8,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(StuntFailScript);
-
 void StuntFailScript::describe(TypeBuilder<StuntFailScript>& t) {
     t.field("isgamefail", &StuntFailScript::isgamefail).method("Gameovershow", &StuntFailScript::Gameovershow);
 }

@@ -12,8 +12,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(StuntFinalPosition);
-
 void StuntFinalPosition::describe(TypeBuilder<StuntFinalPosition>& t) {
     t.field("car", &StuntFinalPosition::car).method("GameComplete", &StuntFinalPosition::GameComplete);
 }

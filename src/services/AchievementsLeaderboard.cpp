@@ -10,8 +10,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(AchievementsLeaderboard);
-
 namespace {
 constexpr int kLeaderboardScore = 0;
 constexpr int kAchievementLevel1 = 0, kAchievementLevel5 = 1;

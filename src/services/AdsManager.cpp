@@ -12,8 +12,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(AdsManager);
-
 namespace {
 // Position numbers of the interstitial and banner lists, as the operation names fix them.
 enum Interstitial { AdMob = 0, EngineAds = 1, IronSource = 2, Facebook = 3, AppLovin = 4 };

@@ -9,4 +9,3 @@ void CollisionDetection::onContact(const Collision&) { Log::line("Colliding"); }
 
 }  // namespace kerb::vehicle
 
-KERB_COMPONENT_AS(kerb::vehicle::CollisionDetection, "CollisionDetection");

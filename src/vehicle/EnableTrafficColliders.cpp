@@ -5,8 +5,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(EnableTrafficColliders);
-
 void EnableTrafficColliders::describe(TypeBuilder<EnableTrafficColliders>& t) {
     t.field("trafficCars", &EnableTrafficColliders::trafficCars)
         .method("EnableBoxCollidersOfTrafficCars", &EnableTrafficColliders::EnableBoxCollidersOfTrafficCars);

@@ -7,8 +7,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(FlameAnimation);
-
 void FlameAnimation::describe(TypeBuilder<FlameAnimation>& t) {
     t.field("flame1", &FlameAnimation::flame1)
         .field("flame2", &FlameAnimation::flame2)

@@ -5,8 +5,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(LensFlayerHandlerScript);
-
 void LensFlayerHandlerScript::describe(TypeBuilder<LensFlayerHandlerScript>& t) {
     t.field("car1BL", &LensFlayerHandlerScript::car1BL).field("car1RL", &LensFlayerHandlerScript::car1RL);
 }

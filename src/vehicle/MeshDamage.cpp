@@ -14,8 +14,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(MeshDamage);
-
 void MeshDamage::describe(TypeBuilder<MeshDamage>& t) {
     t.field("maxMoveDelta", &MeshDamage::maxMoveDelta)
         .field("maxCollisionStrength", &MeshDamage::maxCollisionStrength)

@@ -11,8 +11,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(VehicleNitro);
-
 void VehicleNitro::describe(TypeBuilder<VehicleNitro>& t) {
     t.field("mode", &VehicleNitro::mode)
         .field("value", &VehicleNitro::value)

@@ -16,11 +16,6 @@
 namespace kerb {
 
 namespace {
-const bool kInstalled = [] {
-    vehicleKit::setExtension(&VehicleRoster::instance());
-    return true;
-}();
-
 // Inputs already reported for missing reversing lights: the pedal sends a value on every press.
 std::set<std::pair<uint32_t, uint32_t>>& reportedInputs() {
     static std::set<std::pair<uint32_t, uint32_t>> s;

@@ -4,8 +4,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(SmoothFollowArrow);
-
 void SmoothFollowArrow::describe(TypeBuilder<SmoothFollowArrow>& t) {
     describeCommon(t);
     t.field("cameraTargets", &SmoothFollowArrow::cameraTargets)

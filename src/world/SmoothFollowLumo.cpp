@@ -6,8 +6,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(SmoothFollowLumo);
-
 void SmoothFollowLumo::describe(TypeBuilder<SmoothFollowLumo>& t) {
     describeCommon(t);
     t.field("vehicles", &SmoothFollowLumo::vehicles).method("ResetCar1", &SmoothFollowLumo::ResetCar1);

@@ -4,8 +4,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(SmoothFollowLumoVehicles);
-
 void SmoothFollowLumoVehicles::describe(TypeBuilder<SmoothFollowLumoVehicles>& t) {
     describeCommon(t);
     t.field("cameraTaget", &SmoothFollowLumoVehicles::cameraTaget)

@@ -9,8 +9,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(SpeedMeter);
-
 void SpeedMeter::describe(TypeBuilder<SpeedMeter>& t) {
     t.field("BusSpeed", &SpeedMeter::BusSpeed)
         .field("maxSpeed", &SpeedMeter::maxSpeed)

@@ -11,8 +11,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(SteeringWheel);
-
 void SteeringWheel::describe(TypeBuilder<SteeringWheel>& t) {
     t.field("UI_Element", &SteeringWheel::UI_Element)
         .field("rectT", &SteeringWheel::rectT)

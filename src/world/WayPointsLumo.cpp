@@ -9,8 +9,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(WayPointsLumo);
-
 void WayPointsLumo::describe(TypeBuilder<WayPointsLumo>& t) {
     t.field("accel", &WayPointsLumo::accel)
         .field("inertia", &WayPointsLumo::inertia)

@@ -14,6 +14,7 @@
 #include "platform/store/Store.h"
 #include "platform/ui/Text.h"
 #include "state/Keys.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 
@@ -31,7 +32,7 @@ protected:
     }
     /// A fresh world and scene manager for the next case of a table (the store is kept).
     void restartWorld() {
-        World::get().reset();
+        test::engine().reset();
         SceneManager::get().reset();
         useStubScenes();
         Log::clear();

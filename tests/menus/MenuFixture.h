@@ -17,6 +17,7 @@
 #include "platform/store/Store.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 
@@ -83,7 +84,7 @@ protected:
     /// Runs frames until `seconds` of game time have passed.
     static void runFor(double seconds) {
         const double end = Time::time() + seconds;
-        while (Time::time() < end - 1e-9) World::get().frame(1.f / 60.f);
+        while (Time::time() < end - 1e-9) test::engine().frame(1.f / 60.f);
     }
     static int pref(const char* key, int def = 0) { return Store::instance().getInt(key, def); }
     static bool logged(const std::string& line) {

@@ -6,6 +6,7 @@
 #include "vehicle/CollisionDetection.h"
 #include "vehicle/EnableTrafficColliders.h"
 #include "vehicle/MeshDamage.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(CollisionGlueTest, ACrashDentsTheBodyAndRebuildsItsColliderButConcreteDoesNot) {
     for (const char* tag : {"Untagged", "Concrete"}) {
-        World::get().reset();
+        test::engine().reset();
         Log::clear();
         Object* car = dentableCar(vec3(0, 1, 0));
         Object* wall = staticBox("Wall", vec3(0, 1, 4.f), vec3(6, 3, 1));

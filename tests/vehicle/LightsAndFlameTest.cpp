@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "vehicle/FlameAnimation.h"
 #include "vehicle/LensFlayerHandlerScript.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -74,7 +75,7 @@ class FlameTest : public CoreTest {};
 
 TEST_F(FlameTest, CyclesFourSpritesWithABlankBetweenCyclesOnAnImageOrAWorldSprite) {
     for (bool inWorld : {false, true}) {
-        World::get().reset();
+        test::engine().reset();
         Object* burner = world().createObject("AfterBurner");
         Object* flame = world().createObject("Flame", burner);
         Component* pic = inWorld ? static_cast<Component*>(flame->addComponent<SpriteRenderer>())

@@ -4,6 +4,7 @@
 
 #include "platform/core/Mesh.h"
 #include "../platform/core/CoreFixture.h"
+#include "TestEngine.h"
 
 namespace kerb {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(MeshDamageTest, DentsEveryActiveMeshOrOnlyTheListedOnes) {
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(f[i]->mesh()->vertices[0].x, 1.f) << i;
         EXPECT_FLOAT_EQ(f[3]->mesh()->vertices[0].x, 0.25f);
     }
-    World::get().reset();
+    test::engine().reset();
     {
         auto [dmg, f] = build(true);
         frames(1);

@@ -8,6 +8,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/Store.h"
 #include "state/Keys.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -69,7 +70,7 @@ protected:
 };
 
 TEST_F(VehicleNitroTest, BeginningWritesStuntModeWhateverWasStored) {
-    World::get().reset();
+    test::engine().reset();
     keys::SelectedMode.write(1);
     auto* n = world().createObject("Car")->addComponent<VehicleNitro>();
     frames(1);

@@ -11,6 +11,7 @@
 #include "state/Keys.h"
 #include "vehicle/StuntFinish.h"
 #include "vehicle/VehicleRoster.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(VehicleRosterTest, FreshStoreDrivesTheFirstChild) {
 
 TEST_F(VehicleRosterTest, VehicleNumberOutsideTheRosterDrivesNothingAndSaysSoOnce) {
     for (int stored : {0, 4, -7, 1000}) {
-        World::get().reset();
+        test::engine().reset();
         Log::clear();
         keys::Vehicle.write(stored);
         VehicleManager* m = rosterOf(3);

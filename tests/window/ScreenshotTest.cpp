@@ -8,8 +8,9 @@
 #include "../platform/core/CoreFixture.h"
 #include "platform/automation/Console.h"
 #include "platform/core/Application.h"
-#include "platform/core/FrontEnd.h"
+#include "platform/render/WindowFrontEnd.h"
 #include "platform/core/SceneLoader.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -32,9 +33,7 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         Paths::setDataDir(KERB_SOURCE_DIR);
-        const auto& factory = windowFrontEndFactory();
-        ASSERT_TRUE(factory) << "the render module registers the window front ends";
-        fe_ = factory(true, 1.f / 60.f);
+        fe_ = makeWindowFrontEnd(true, 1.f / 60.f);
         ASSERT_NE(fe_, nullptr) << "no offscreen OpenGL context";
         EXPECT_EQ(fe_->name(), "offscreen");
         auto b = SceneBuild::fromText(kScene, "scenes/shot.json");
@@ -42,13 +41,13 @@ protected:
         b->commit();
     }
     void TearDown() override {
-        World::get().reset();
+        test::engine().reset();
         fe_.reset();
         CoreTest::TearDown();
     }
     void frame() {
         fe_->pumpEvents();
-        World::get().frame(fe_->frameDelta());
+        test::engine().frame(fe_->frameDelta());
         fe_->present();
     }
     static std::array<int, 3> at(const std::vector<uint8_t>& px, int w, int x, int y) {

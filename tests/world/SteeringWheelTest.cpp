@@ -23,12 +23,12 @@ public:
     }
     static void describe(TypeBuilder<SteerProbe>& t) { t.method("SetSteerInput", &SteerProbe::SetSteerInput); }
 };
-KERB_COMPONENT(SteerProbe);
 
 class SteeringWheelTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
+        TypeRegistry::instance().add<SteerProbe>("SteerProbe");
         Object* canvas = world().createObject("Canvas");
         canvas->addComponent<Canvas>();
         picture = world().createObject("Wheel", canvas);

@@ -126,6 +126,4 @@ void Animator::describe(TypeBuilder<Animator>& t) {
         .method("SetBoolFalse", &Animator::SetBoolFalse);
 }
 
-KERB_COMPONENT(Animator);
-
 }  // namespace kerb

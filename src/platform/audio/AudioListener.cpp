@@ -29,32 +29,30 @@ State& st() {
     return s;
 }
 
-// Last in the frame: advance every source by the frame's unscaled time and feed the device.
-struct AudioFrame : EngineSystem {
-    AudioFrame() { World::get().addSystem(this); }
-    void onRender() override {
-        const double dt = Time::unscaledDelta();
-        if (dt <= 0.0) return;
-        State& s = st();
-        if (!s.device) {
-            AudioListener::mix(dt, nullptr, kDeviceRate);
-            return;
-        }
-        AudioListener::mix(dt, &s.buffer, kDeviceRate);
-        // Stay a little ahead of the device; when far ahead (a fast offscreen run) drop the
-        // chunk rather than let the queue grow.
-        const Uint32 queued = SDL_GetQueuedAudioSize(s.device);
-        if (queued < kDeviceRate * sizeof(float) / 4)
-            SDL_QueueAudio(s.device, s.buffer.data(), static_cast<Uint32>(s.buffer.size() * sizeof(float)));
-    }
-    void onWorldReset() override {
-        st().paused = false;
-        st().carry = 0.0;
-    }
-};
-const AudioFrame frame;
 
 }  // namespace
+
+// Advances every source by the frame's unscaled time and feeds the device.
+void AudioListener::update() {
+    const double dt = Time::unscaledDelta();
+    if (dt <= 0.0) return;
+    State& s = st();
+    if (!s.device) {
+        mix(dt, nullptr, kDeviceRate);
+        return;
+    }
+    mix(dt, &s.buffer, kDeviceRate);
+    // Stay a little ahead of the device; when far ahead (a fast offscreen run) drop the chunk
+    // rather than let the queue grow.
+    const Uint32 queued = SDL_GetQueuedAudioSize(s.device);
+    if (queued < kDeviceRate * sizeof(float) / 4)
+        SDL_QueueAudio(s.device, s.buffer.data(), static_cast<Uint32>(s.buffer.size() * sizeof(float)));
+}
+
+void AudioListener::reset() {
+    st().paused = false;
+    st().carry = 0.0;
+}
 
 void AudioListener::setPause(bool p) { st().paused = p; }
 bool AudioListener::pause() { return st().paused; }

@@ -11,6 +11,11 @@ class AudioSource;
 class AudioListener {
 public:
     /// Holds every source (except those that ignore the listener's pause) where it is.
+    /// Once a frame, after the frame's hooks: advances the sources by the unscaled frame time
+    /// and queues the mix on the device.
+    static void update();
+    /// A fresh run (tests): not paused, nothing carried over.
+    static void reset();
     static void setPause(bool paused);
     static bool pause();
     /// Master volume, 0..1.

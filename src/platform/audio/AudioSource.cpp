@@ -120,6 +120,4 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
         .method("PlayOneShot", &AudioSource::PlayOneShot);
 }
 
-KERB_COMPONENT(AudioSource);
-
 }  // namespace kerb

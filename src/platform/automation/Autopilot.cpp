@@ -99,16 +99,12 @@ const char* Autopilot::modeName(Mode m) {
 }
 
 void Autopilot::setOn(bool on) {
-    if (on && !registered_) {
-        World::get().addSystem(this);
-        registered_ = true;
-    }
     if (on_ && !on) letGo();
     if (on != on_) forget();
     on_ = on;
 }
 
-void Autopilot::onWorldReset() {
+void Autopilot::reset() {
     on_ = false;
     forget();
 }
@@ -254,7 +250,7 @@ float Autopilot::plannedSpeed(size_t segment, float along) const {
     return std::isfinite(v) ? v : tuning.cruiseSpeed;
 }
 
-void Autopilot::onInput() {
+void Autopilot::drive() {
     // Set at the start of the frame, right before the physics steps read them: the on-screen
     // wheel writes the steering later in the frame, and this write must be the one they see.
     if (!on_) return;

@@ -48,7 +48,7 @@ struct AutopilotTuning {
     int backOffsBeforeReset = 3;    // failed back-offs in a row before a reset
 };
 
-class Autopilot : public EngineSystem {
+class Autopilot {
 public:
     static Autopilot& get();
 
@@ -79,8 +79,10 @@ public:
     /// The path now being followed, world space (tests and debugging).
     const std::vector<vec3>& path() const { return path_; }
 
-    void onInput() override;
-    void onWorldReset() override;
+    /// Sets the driven vehicle's inputs for this frame (the engine calls it before the steps).
+    void drive();
+    /// A fresh run: off, and nothing remembered.
+    void reset();
 
 private:
     struct PathPoint {
@@ -99,7 +101,6 @@ private:
     void forget();
 
     bool on_ = false;
-    bool registered_ = false;
     Status status_;
     Ref<VehicleController> vehicle_;
     ObjectRef target_;

@@ -40,11 +40,11 @@ bool autopilotCommand(Console&, const std::vector<std::string>& a, std::string& 
     return false;
 }
 
-const bool kRegistered = [] {
-    Console::registerCommand("autopilot", autopilotCommand);
-    return true;
-}();
 
 }  // namespace
+
+void registerAutopilotCommands(CommandTable& commands) {
+    commands.add("autopilot", autopilotCommand);
+}
 
 }  // namespace kerb

@@ -4,8 +4,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(AutopilotHint);
-
 void AutopilotHint::describe(TypeBuilder<AutopilotHint>& t) {
     t.field("target", &AutopilotHint::target)
         .field("waypoints", &AutopilotHint::waypoints)

@@ -715,9 +715,6 @@ std::vector<Command>& table() {
             {"dump", "dump [FILE]", 0, 1, C::dump, true},
             {"quit", "quit", 0, 0, C::quit, true},
         };
-        // Provided by other modules through registerCommand.
-        for (const char* name : {"click", "pointer", "key", "input", "teleport", "ads", "autopilot", "screenshot"})
-            v.push_back({name, "", 0, -1, nullptr, false});
         return v;
     }();
     return t;
@@ -729,7 +726,7 @@ Console::Console(ConsoleHost host) : host_(std::move(host)), out_(&std::cout) {}
 
 void Console::frame() {
     if (host_.frame) host_.frame();
-    else World::get().frame(host_.frameDt);
+    else Log::line("console: no frame function; the frame was not run");
     if (Application::quitRequested() && !gameQuit_) {
         gameQuit_ = true;
         gameQuitLine_ = lineNo_;
@@ -755,7 +752,6 @@ bool Console::execute(const std::string& line, int lineNo) {
     const std::string shown = joinWords(words);
     const Command* cmd = lookup(words[0]);
     if (!cmd) return fail(shown, "unknown command '" + words[0] + "'");
-    if (!cmd->handler) return fail(shown, words[0] + ": not available yet");
     const Args args(words.begin() + 1, words.end());
     const int n = static_cast<int>(args.size());
     if (cmd->maxArgs >= 0 && (n < cmd->minArgs || n > cmd->maxArgs)) return fail(shown, "usage: " + cmd->usage);
@@ -800,20 +796,17 @@ int Console::run(std::istream& in, const std::string& label) {
     return failed_ > 0 ? 1 : 0;
 }
 
-void Console::registerCommand(std::string name, Handler h) {
+CommandTable& Console::commands() {
+    static CommandTable t;
+    return t;
+}
+
+void CommandTable::add(std::string name, Console::Handler h) {
     if (Command* c = lookup(name)) {
-        if (c->handler) {
-            Log::line((c->builtIn ? "console command is built in, not replaced: " : "console command registered twice: ") + name);
-            return;
-        }
-        c->handler = std::move(h);
+        Log::line((c->builtIn ? "console command is built in, not replaced: " : "console command registered twice: ") + name);
         return;
     }
     table().push_back({std::move(name), "", 0, -1, std::move(h), false});
-}
-
-void Console::declareCommand(std::string name) {
-    if (!lookup(name)) table().push_back({std::move(name), "", 0, -1, nullptr, false});
 }
 
 Object* Console::findObject(const std::string& selector, std::string& error) { return locate(selector, false, error); }

@@ -1,7 +1,7 @@
 #pragma once
 // The automation console: drives the game from a script, one command a line, for tests, demos
-// and QA. Modules add their own commands (click, input, teleport, screenshot, ...) through
-// registerCommand.
+// and QA. Modules add their own commands (click, input, teleport, screenshot, ...) to the one
+// command table from their registerCommands(), which registerModules() calls at start-up.
 //
 // Output: passing commands print nothing, except `get`, `pref` and `dump`, which print their
 // result ("WHAT = VALUE", or one JSON object). A line that fails prints
@@ -20,10 +20,12 @@ class Object;
 class Component;
 
 struct ConsoleHost {
-    std::function<void()> frame;   // runs one whole frame; empty: World::frame(frameDt)
+    std::function<void()> frame;   // runs one whole frame (the engine's); must be set
     float frameDt = 1.f / 60.f;    // unscaled seconds each frame covers
     FrontEnd* frontEnd = nullptr;  // for screenshots; may be null
 };
+
+class Console;
 
 class Console {
 public:
@@ -48,14 +50,8 @@ public:
     /// The script asked to stop (`quit`), or the game itself quit during a frame.
     bool stopped() const { return quit_ || gameQuit_; }
 
-    /// Adds a module's command. The names the console already knows of (click, pointer, key,
-    /// input, teleport, ads, autopilot, screenshot) fail with "NAME: not available yet" until a
-    /// module registers them. A built-in command cannot be replaced, and the first registration
-    /// of a name wins (the others are logged). Module handlers check their own arguments.
-    static void registerCommand(std::string name, Handler h);
-    /// Announces a command that a module will provide; until then its lines fail with
-    /// "NAME: not available yet".
-    static void declareCommand(std::string name);
+    /// The one table of commands: the built-ins and what the modules added.
+    static class CommandTable& commands();
     /// OBJECT selector: an object name or path, "tag:TAG" (first active object with that tag) or
     /// "type:Type" (the object of the first active component of that type). nullptr, with
     /// `error` set, when nothing matches.
@@ -78,6 +74,14 @@ private:
     bool quit_ = false;
     bool gameQuit_ = false;
     int gameQuitLine_ = 0;
+};
+
+/// The console's commands beyond the built-ins, added by the modules' registerCommands().
+class CommandTable {
+public:
+    /// Adds a command. A built-in cannot be replaced, and the first registration of a name wins
+    /// (the others are logged). Handlers check their own arguments.
+    void add(std::string name, Console::Handler h);
 };
 
 }  // namespace kerb

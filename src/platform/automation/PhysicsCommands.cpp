@@ -90,12 +90,12 @@ bool teleportCommand(Console&, const Args& a, std::string& msg) {
     return true;
 }
 
-const bool kRegistered = [] {
-    Console::registerCommand("input", inputCommand);
-    Console::registerCommand("teleport", teleportCommand);
-    return true;
-}();
 
 }  // namespace
+
+void registerPhysicsCommands(CommandTable& commands) {
+    commands.add("input", inputCommand);
+    commands.add("teleport", teleportCommand);
+}
 
 }  // namespace kerb

@@ -49,10 +49,9 @@ bool adsCommand(Console&, const std::vector<std::string>& args, std::string& mes
     return layer.setAvailable(args[0], *kind, args[2] == "on");
 }
 
-const bool registered = [] {
-    Console::registerCommand("ads", adsCommand);
-    return true;
-}();
-
 }  // namespace
+
+void registerServicesCommands(CommandTable& commands) {
+    commands.add("ads", adsCommand);
+}
 }  // namespace kerb

@@ -108,16 +108,14 @@ bool screenshot(Console& console, const Args& args, std::string& message) {
     return true;
 }
 
-struct Registrar {
-    Registrar() {
-        Console::registerCommand("click", click);
-        Console::registerCommand("pointer", pointer);
-        Console::registerCommand("key", key);
-        Console::registerCommand("screenshot", screenshot);
-    }
-};
-const Registrar registrar;
 
 }  // namespace
+
+void registerUiCommands(CommandTable& commands) {
+    commands.add("click", click);
+    commands.add("pointer", pointer);
+    commands.add("key", key);
+    commands.add("screenshot", screenshot);
+}
 
 }  // namespace kerb

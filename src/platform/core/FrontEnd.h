@@ -1,6 +1,6 @@
 #pragma once
 // Front ends drive the frame loop: headless (fixed delta, no renderer), windowed and offscreen
-// (provided by the render module, which registers a factory at start-up).
+// (platform/render/WindowFrontEnd.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,10 +33,5 @@ public:
 private:
     float dt_;
 };
-
-/// Makes a windowed (offscreen = false) or offscreen front end; nullptr when it cannot.
-using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(bool offscreen, float fixedDt)>;
-void registerWindowFrontEnd(FrontEndFactory f);
-const FrontEndFactory& windowFrontEndFactory();
 
 }  // namespace kerb

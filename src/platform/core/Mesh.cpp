@@ -55,6 +55,4 @@ void MeshFilter::describe(TypeBuilder<MeshFilter>& t) {
     t.field("primitive", &MeshFilter::primitive).field("size", &MeshFilter::size).field("segments", &MeshFilter::segments);
 }
 
-KERB_COMPONENT(MeshFilter);
-
 }  // namespace kerb

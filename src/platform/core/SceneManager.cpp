@@ -15,9 +15,7 @@ SceneManager& SceneManager::get() {
     return m;
 }
 
-SceneManager::SceneManager() {
-    World::get().addEndOfFrame([this] { update(); });
-}
+SceneManager::SceneManager() = default;
 
 bool SceneManager::loadCatalogue() {
     const auto p = Paths::scenesDir() / "catalogue.json";

@@ -1,9 +1,10 @@
 #pragma once
 // The type registry: each component type describes itself once (name, fields, public methods),
 // and that one description serves the scene loader, scheduled calls and messages by name, button
-// bindings and the automation console. A component file registers its type with
-//     KERB_COMPONENT(HudCameraScript)
-// and, optionally, a static `describe(TypeBuilder<HudCameraScript>&)` listing fields and methods.
+// bindings and the automation console. A module lists its types in its registerTypes() with
+//     types.add<HudCameraScript>("HudCameraScript");
+// and a class may have a static `describe(TypeBuilder<HudCameraScript>&)` listing fields and
+// methods. Nothing registers itself: registerModules() makes every module's call at start-up.
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +85,10 @@ public:
     bool publish(TypeInfo& info);
     const TypeInfo* find(std::string_view name) const;
     std::vector<const TypeInfo*> all() const;
+    /// Describes component class `T` and publishes it under `name`. Each module does this for
+    /// its types in its registerTypes(); adding a type again under the same name does nothing.
+    template <class T>
+    void add(const char* name);
 
 private:
     std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> byType_;
@@ -392,7 +397,7 @@ constexpr uint32_t hookMaskOf() {
     return m;
 }
 
-/// The registry entry of a component class. Classes registered with KERB_COMPONENT carry their
+/// The registry entry of a component class. Classes added with TypeRegistry::add carry their
 /// described name, fields and methods; others (test helpers) get a bare entry.
 template <class T>
 const TypeInfo& typeInfoOf() {
@@ -408,10 +413,11 @@ const TypeInfo& typeInfoOf() {
     return info;
 }
 
-/// Describes and publishes a component type under `name`.
+/// Describes and publishes a component type under `name` (once: a second call is a no-op).
 template <class T>
 bool registerComponent(const char* name) {
     auto& ti = const_cast<TypeInfo&>(typeInfoOf<T>());
+    if (ti.name == name && TypeRegistry::instance().find(name) == &ti) return true;
     ti.name = name;
     if constexpr (requires(TypeBuilder<T>& b) { T::describe(b); }) {
         TypeBuilder<T> b(ti);
@@ -420,13 +426,9 @@ bool registerComponent(const char* name) {
     return TypeRegistry::instance().publish(ti);
 }
 
-}  // namespace kerb
+template <class T>
+void TypeRegistry::add(const char* name) {
+    registerComponent<T>(name);
+}
 
-#define KERB_CONCAT_INNER(a, b) a##b
-#define KERB_CONCAT(a, b) KERB_CONCAT_INNER(a, b)
-/// Registers a component class under its own name; put it in the class's .cpp file.
-#define KERB_COMPONENT(T) \
-    static const bool KERB_CONCAT(kerbRegistered_, __LINE__) = ::kerb::registerComponent<T>(#T)
-/// Registers a component class under another name (for a namespaced class).
-#define KERB_COMPONENT_AS(T, NAME) \
-    static const bool KERB_CONCAT(kerbRegistered_, __LINE__) = ::kerb::registerComponent<T>(NAME)
+}  // namespace kerb

@@ -305,7 +305,6 @@ void World::reset() {
     stepAccumulator_ = 0.0;
     listsDirty_ = false;
     Time::reset();
-    for (EngineSystem* s : std::vector<EngineSystem*>(systems_)) s->onWorldReset();
 }
 
 // ---- Finds ----
@@ -371,10 +370,6 @@ void World::forEachObject(const std::function<void(Object&)>& f) const {
     for (Object* r : std::vector<Object*>(roots_)) visit(*r);
 }
 
-void World::addSystem(EngineSystem* s) {
-    if (std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
-}
-void World::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
 
 // ---- Routines and scheduled calls ----
 
@@ -508,40 +503,47 @@ void World::runBegins() {
 
 // ---- The frame ----
 
-void World::frame(float unscaledDt) {
+void World::beginFrame(float unscaledDt) {
     Time::advance(unscaledDt);
     runBegins();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onInput();
+}
 
+int World::takeFixedSteps() {
     stepAccumulator_ += Time::delta();
     const double step = Time::fixedDelta();
     int steps = 0;
     while (stepAccumulator_ + kTimeSlack >= step && steps < maxSteps_) {
-        Time::setInFixedStep(true);
-        for (size_t i = 0, n = stepList_.size(); i < n; ++i) {
-            Component* c = stepList_[i];
-            if (c && c->live_ && c->begun_) c->onPhysicsStep();
-        }
-        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onPhysicsStep(static_cast<float>(step));
-        Time::setInFixedStep(false);
         stepAccumulator_ -= step;
         ++steps;
     }
     if (steps == maxSteps_ && stepAccumulator_ > step) stepAccumulator_ = step;
+    return steps;
+}
 
+void World::runPhysicsStepHooks() {
+    for (size_t i = 0, n = stepList_.size(); i < n; ++i) {
+        Component* c = stepList_[i];
+        if (c && c->live_ && c->begun_) c->onPhysicsStep();
+    }
+}
+
+void World::runFrameHooks() {
     for (size_t i = 0, n = frameList_.size(); i < n; ++i) {
         Component* c = frameList_[i];
         if (c && c->live_ && c->begun_) c->onFrame();
     }
+}
+
+void World::runScheduledAndRoutines() {
     runScheduled();
     runRoutines();
+}
+
+void World::runLateFrameHooks() {
     for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
         Component* c = lateList_[i];
         if (c && c->live_ && c->begun_) c->onLateFrame();
     }
-    flushDestroyed();
-    for (auto& hookFn : endOfFrame_) hookFn();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onRender();
 }
 
 }  // namespace kerb

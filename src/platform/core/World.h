@@ -15,26 +15,12 @@ namespace kerb {
 
 struct MethodInfo;
 
-/// An engine module that takes part in the frame (physics, input, rendering).
-class EngineSystem {
-public:
-    virtual ~EngineSystem() = default;
-    /// Before any component hook of the frame: input and UI events.
-    virtual void onInput() {}
-    /// Once per fixed step, after every component's onPhysicsStep: step and dispatch events.
-    virtual void onPhysicsStep(float dt) {}
-    /// Last in the frame.
-    virtual void onRender() {}
-    /// The world is being reset (tests): drop all state.
-    virtual void onWorldReset() {}
-};
-
 class World {
 public:
     static World& get();
 
     /// Destroys every object at once (with their onDisable/onDestroy) and clears the clocks'
-    /// dependants: for tests and a fresh run. Systems stay registered.
+    /// dependants: for tests and a fresh run. The engine's reset also resets its systems.
     void reset();
 
     /// Creates an active object at the end of the scene (or under `parent`); its components are
@@ -43,8 +29,20 @@ public:
     /// Marks an object and its children for destruction at the end of the frame.
     void destroy(Object* o);
 
-    /// One whole frame of `unscaledDt` seconds, in the engine's fixed order.
-    void frame(float unscaledDt);
+    // The phases of a frame. The engine (platform/engine/Engine.cpp) calls them, and its systems
+    // between them, in the one order of the frame.
+    /// Advances the clocks by `unscaledDt` seconds, then runs onBegin for components not yet begun.
+    void beginFrame(float unscaledDt);
+    /// The fixed steps this frame owes by scaled time (capped; the rest of the time is dropped).
+    int takeFixedSteps();
+    /// Inside one fixed step, before the physics world steps: every onPhysicsStep.
+    void runPhysicsStepHooks();
+    /// Every onFrame.
+    void runFrameHooks();
+    /// Scheduled calls that are due, then routines that are due.
+    void runScheduledAndRoutines();
+    /// Every onLateFrame.
+    void runLateFrameHooks();
     /// Maximum fixed steps per frame (the rest of the time is dropped).
     void setMaxStepsPerFrame(int n) { maxSteps_ = n > 0 ? n : 1; }
 
@@ -67,10 +65,6 @@ public:
     void forEachObject(const std::function<void(Object&)>& f) const;
     size_t objectCount() const { return objectCount_; }
 
-    /// Runs after deferred destruction each frame, before rendering (scene changes complete here).
-    void addEndOfFrame(std::function<void()> f) { endOfFrame_.push_back(std::move(f)); }
-    void addSystem(EngineSystem* s);
-    void removeSystem(EngineSystem* s);
 
     // Used by the scene loader.
     Object* createStaged(std::string name, Object* parent);
@@ -136,8 +130,6 @@ private:
     std::vector<std::unique_ptr<RoutineState>> routines_;
     unsigned long long nextRoutineId_ = 1;
     std::vector<Scheduled> scheduled_;
-    std::vector<EngineSystem*> systems_;
-    std::vector<std::function<void()>> endOfFrame_;
     double stepAccumulator_ = 0.0;
     int maxSteps_ = 8;
 };

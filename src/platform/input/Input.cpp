@@ -32,14 +32,6 @@ float pair(std::string_view neg1, std::string_view neg2, std::string_view pos1, 
     if (Input::key(pos1) || Input::key(pos2)) v += 1.f;
     return v;
 }
-
-// Edges must stay visible to every hook of the frame, so they are cleared last, after render.
-struct InputFrameEnd : EngineSystem {
-    InputFrameEnd() { World::get().addSystem(this); }
-    void onRender() override { Input::endFrame(); }
-    void onWorldReset() override { Input::reset(); }
-};
-const InputFrameEnd frameEnd;
 }  // namespace
 
 bool Input::key(std::string_view name) {

@@ -14,6 +14,4 @@ void BoxCollider::describe(TypeBuilder<BoxCollider>& t) {
     t.field("size", &BoxCollider::size);
 }
 
-KERB_COMPONENT(BoxCollider);
-
 }  // namespace kerb

@@ -33,6 +33,4 @@ void CapsuleCollider::describe(TypeBuilder<CapsuleCollider>& t) {
     t.field("radius", &CapsuleCollider::radius).field("height", &CapsuleCollider::height).field("direction", &CapsuleCollider::direction);
 }
 
-KERB_COMPONENT(CapsuleCollider);
-
 }  // namespace kerb

@@ -86,6 +86,4 @@ void MeshCollider::describe(TypeBuilder<MeshCollider>& t) {
     t.field("isTrigger", &MeshCollider::isTrigger).field("convex", &MeshCollider::convex);
 }
 
-KERB_COMPONENT(MeshCollider);
-
 }  // namespace kerb

@@ -108,15 +108,9 @@ PhysicsWorld& PhysicsWorld::get() {
     return *w;
 }
 
-PhysicsWorld::PhysicsWorld() { onWorldReset(); }
+PhysicsWorld::PhysicsWorld() { reset(); }
 
-void PhysicsWorld::ensureSystem() {
-    if (systemAdded_) return;
-    systemAdded_ = true;
-    World::get().addSystem(this);
-}
-
-void PhysicsWorld::onWorldReset() {
+void PhysicsWorld::reset() {
     for (auto& b : bodies_) removeFromWorld(*b);
     bodies_.clear();
     rigidIndex_.clear();
@@ -161,7 +155,6 @@ int PhysicsWorld::bodyCount() const { return world_->getNumCollisionObjects(); }
 // ---- registration ----
 
 void PhysicsWorld::addRigidbody(Rigidbody& rb) {
-    ensureSystem();
     if (std::find(rigidbodies_.begin(), rigidbodies_.end(), &rb) == rigidbodies_.end()) rigidbodies_.push_back(&rb);
     dirty_ = true;
 }
@@ -177,7 +170,6 @@ void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
 }
 
 void PhysicsWorld::addCollider(Collider& c) {
-    ensureSystem();
     if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end()) {
         colliders_.push_back(&c);
         if (dynamic_cast<MeshCollider*>(&c)) meshColliders_.push_back(&c);
@@ -646,7 +638,7 @@ void PhysicsWorld::updateWheelsAfter(float dt) {
 
 // ---- the step ----
 
-void PhysicsWorld::onPhysicsStep(float dt) {
+void PhysicsWorld::step(float dt) {
     sync();
     pullTransforms();
     ++step_;

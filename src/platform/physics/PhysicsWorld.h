@@ -82,7 +82,7 @@ struct PhysicsBody {
     Collider* partAt(int index) const;
 };
 
-class PhysicsWorld : public EngineSystem {
+class PhysicsWorld {
 public:
     static PhysicsWorld& get();
 
@@ -110,12 +110,13 @@ public:
 
     bool raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const btCollisionObject* ignore);
 
-    void onPhysicsStep(float dt) override;
-    void onWorldReset() override;
+    /// One fixed step of `dt` seconds: the Bullet step, then zone and contact callbacks.
+    void step(float dt);
+    /// Drops every body (a fresh world, for tests).
+    void reset();
 
 private:
     PhysicsWorld();
-    void ensureSystem();
     void reconcile();
     PhysicsBody* createBody(PhysicsBody::Kind kind);
     void buildRigid(PhysicsBody& b, Rigidbody& rb, std::vector<Collider*> parts, std::vector<WheelCollider*> wheels);
@@ -166,7 +167,6 @@ private:
     uint32_t nextId_ = 1;
     bool dirty_ = false;
     bool stepping_ = false;
-    bool systemAdded_ = false;
     uint64_t step_ = 0;
 
     std::map<std::pair<uint64_t, uint64_t>, ZonePair> zones_;        // (trigger, other) handles

@@ -167,6 +167,4 @@ void Rigidbody::describe(TypeBuilder<Rigidbody>& t) {
         .field("centerOfMass", &Rigidbody::centerOfMass);
 }
 
-KERB_COMPONENT(Rigidbody);
-
 }  // namespace kerb

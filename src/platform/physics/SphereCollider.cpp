@@ -16,6 +16,4 @@ void SphereCollider::describe(TypeBuilder<SphereCollider>& t) {
     t.field("radius", &SphereCollider::radius);
 }
 
-KERB_COMPONENT(SphereCollider);
-
 }  // namespace kerb

@@ -20,6 +20,4 @@ void WheelCollider::describe(TypeBuilder<WheelCollider>& t) {
         .field("steerAngle", &WheelCollider::steerAngle);
 }
 
-KERB_COMPONENT(WheelCollider);
-
 }  // namespace kerb

@@ -104,6 +104,4 @@ void Camera::describe(TypeBuilder<Camera>& t) {
         .method("SetFieldOfView", &Camera::SetFieldOfView);
 }
 
-KERB_COMPONENT(Camera);
-
 }  // namespace kerb

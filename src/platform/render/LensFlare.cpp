@@ -6,6 +6,4 @@ void LensFlare::describe(TypeBuilder<LensFlare>& t) {
     t.field("color", &LensFlare::color).field("brightness", &LensFlare::brightness).field("size", &LensFlare::size);
 }
 
-KERB_COMPONENT(LensFlare);
-
 }  // namespace kerb

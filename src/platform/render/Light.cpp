@@ -13,7 +13,4 @@ void Environment::describe(TypeBuilder<Environment>& t) {
         .field("fogEnd", &Environment::fogEnd);
 }
 
-KERB_COMPONENT(Light);
-KERB_COMPONENT(Environment);
-
 }  // namespace kerb

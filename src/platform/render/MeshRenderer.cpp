@@ -22,6 +22,4 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
     t.field("color", &MeshRenderer::color).field("unlit", &MeshRenderer::unlit).method("SetColor", &MeshRenderer::SetColor);
 }
 
-KERB_COMPONENT(MeshRenderer);
-
 }  // namespace kerb

@@ -5,13 +5,6 @@
 
 namespace kerb {
 
-namespace {
-struct Registrar {
-    Registrar() { World::get().addSystem(&RenderSystem::get()); }
-};
-const Registrar registrar;
-}  // namespace
-
 RenderSystem& RenderSystem::get() {
     static RenderSystem s;
     return s;

@@ -9,7 +9,7 @@ namespace kerb {
 
 class GlRenderer;
 
-class RenderSystem : public EngineSystem {
+class RenderSystem {
 public:
     static RenderSystem& get();
     /// The front end that owns the GL context attaches its renderer (nullptr detaches).
@@ -17,7 +17,6 @@ public:
     GlRenderer* renderer() const { return renderer_; }
     /// Draws the world as it is now (screenshots taken before any frame ran).
     void renderNow();
-    void onRender() override { renderNow(); }
     const SceneDrawList& lastList() const { return list_; }
 
 private:

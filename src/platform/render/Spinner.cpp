@@ -11,6 +11,4 @@ void Spinner::describe(TypeBuilder<Spinner>& t) {
     t.field("degreesPerSecond", &Spinner::degreesPerSecond).method("SetSpeed", &Spinner::SetSpeed);
 }
 
-KERB_COMPONENT(Spinner);
-
 }  // namespace kerb

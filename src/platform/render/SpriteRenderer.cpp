@@ -6,6 +6,4 @@ void SpriteRenderer::describe(TypeBuilder<SpriteRenderer>& t) {
     t.field("sprite", &SpriteRenderer::sprite).field("color", &SpriteRenderer::color).field("size", &SpriteRenderer::size);
 }
 
-KERB_COMPONENT(SpriteRenderer);
-
 }  // namespace kerb

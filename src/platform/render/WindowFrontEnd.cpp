@@ -1,7 +1,8 @@
 // The windowed and offscreen front ends: an SDL2 window with an OpenGL 3.3 core context (hidden
 // and driven by SDL's offscreen video driver for "offscreen"), SDL events fed into Input, real
-// or fixed frame time, and frames captured for screenshots. Registered at start-up, so the
-// program picks them when asked for a window.
+// or fixed frame time, and frames captured for screenshots.
+#include "platform/render/WindowFrontEnd.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -237,13 +238,8 @@ bool SdlFrontEnd::capture(std::vector<uint8_t>& rgba, int& width, int& height) {
     return renderer_->readPixels(rgba, width, height);
 }
 
-struct Registrar {
-    Registrar() {
-        registerWindowFrontEnd([](bool offscreen, float dt) { return SdlFrontEnd::create(offscreen, dt); });
-    }
-};
-const Registrar registrar;
-
 }  // namespace
+
+std::unique_ptr<FrontEnd> makeWindowFrontEnd(bool offscreen, float fixedDt) { return SdlFrontEnd::create(offscreen, fixedDt); }
 
 }  // namespace kerb

@@ -118,11 +118,7 @@ AdMediation::AdMediation()
       // The game names networks by these positions (its operation names fix them).
       interstitialList_{AdMob, EngineAds, IronSource, Facebook, AppLovin},
       bannerList_{AdMob, AppLovin, IronSource},
-      rewardedList_{AdMob, EngineAds, IronSource, Facebook, AppLovin} {
-    World::get().addSystem(this);
-}
-
-AdMediation::~AdMediation() { World::get().removeSystem(this); }
+      rewardedList_{AdMob, EngineAds, IronSource, Facebook, AppLovin} {}
 
 void AdMediation::ensureConfigured() {
     if (!configured_) reloadSettings();
@@ -252,7 +248,7 @@ void AdMediation::writeDiagnostic(std::string line) {
     diagnostics_.push_back(std::move(line));
 }
 
-void AdMediation::onInput() {
+void AdMediation::tick() {
     if (!fullScreen_.active) return;
     fullScreen_.secondsLeft -= Time::unscaledDelta();
     if (fullScreen_.secondsLeft <= 0.f) {
@@ -262,7 +258,7 @@ void AdMediation::onInput() {
     }
 }
 
-void AdMediation::onWorldReset() {
+void AdMediation::reset() {
     // A new run: nothing on screen, networks started again from the settings.
     fullScreen_ = FullScreenAd{};
     fullScreenDone_ = nullptr;

@@ -87,11 +87,10 @@ struct AdQuery {
     bool available;
 };
 
-class AdMediation : public EngineSystem {
+class AdMediation {
 public:
     /// The layer's one instance, valid for the whole run.
     static AdMediation& instance();
-    ~AdMediation() override;
 
     /// Starts the networks. Safe to call any number of times: the first call of a run (or after
     /// a world reset) reads the settings, later ones only count.
@@ -145,9 +144,10 @@ public:
     const std::vector<AdQuery>& queries() const { return queries_; }
     void clearQueries() { queries_.clear(); }
 
-    // EngineSystem: the full-screen timer runs on unscaled frame time.
-    void onInput() override;
-    void onWorldReset() override;
+    /// Runs the full-screen ad's timer on unscaled frame time (once a frame, from the engine).
+    void tick();
+    /// A new run: nothing on screen, networks started again from the settings.
+    void reset();
 
 private:
     friend class AdNetwork;

@@ -18,11 +18,6 @@ namespace kerb {
 
 namespace {
 
-struct Registrar {
-    Registrar() { World::get().addSystem(&AdOverlay::get()); }
-};
-const Registrar registrar;
-
 // The stand-in advert each network "serves": a colour and a product line.
 struct Advert {
     const char* network;
@@ -129,7 +124,7 @@ bool AdOverlay::ratePromptShown() const {
     return o && o->activeInHierarchy();
 }
 
-void AdOverlay::onWorldReset() {
+void AdOverlay::reset() {
     root_ = ObjectRef();
     // The prompt is not reset with the world: one left up by an earlier run is not this one's.
     stalePrompt_ = RatePrompt::instance().isShowing();

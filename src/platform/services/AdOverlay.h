@@ -18,7 +18,7 @@ namespace kerb {
 
 class Object;
 
-class AdOverlay : public EngineSystem {
+class AdOverlay {
 public:
     /// Above every scene canvas and the game-services screen.
     static constexpr int kSortingOrder = 1000;
@@ -35,9 +35,8 @@ public:
     bool bannerShown() const;
     bool ratePromptShown() const;
 
-    void onInput() override { sync(); }
-    void onRender() override { sync(); }
-    void onWorldReset() override;
+    /// A fresh run (tests): the overlay objects are gone with the world.
+    void reset();
 
 private:
     AdOverlay() = default;

@@ -14,6 +14,4 @@ void Button::describe(TypeBuilder<Button>& t) {
     t.field("onClick", &Button::onClick).method("Click", &Button::Click);
 }
 
-KERB_COMPONENT(Button);
-
 }  // namespace kerb

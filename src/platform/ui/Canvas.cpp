@@ -37,6 +37,4 @@ void Canvas::describe(TypeBuilder<Canvas>& t) {
         .field("sortingOrder", &Canvas::sortingOrder);
 }
 
-KERB_COMPONENT(Canvas);
-
 }  // namespace kerb

@@ -71,6 +71,4 @@ bool EventTrigger::has(EventTriggerType type) const {
 
 void EventTrigger::describe(TypeBuilder<EventTrigger>& t) { t.field("triggers", &EventTrigger::triggers); }
 
-KERB_COMPONENT(EventTrigger);
-
 }  // namespace kerb

@@ -55,6 +55,4 @@ void Image::describe(TypeBuilder<Image>& t) {
         .method("SetSprite", &Image::SetSprite);
 }
 
-KERB_COMPONENT(Image);
-
 }  // namespace kerb

@@ -87,6 +87,4 @@ void RectTransform::describe(TypeBuilder<RectTransform>& t) {
         .field("sizeDelta", &RectTransform::sizeDelta);
 }
 
-KERB_COMPONENT(RectTransform);
-
 }  // namespace kerb

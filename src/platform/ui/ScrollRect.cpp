@@ -91,6 +91,4 @@ void ScrollRect::describe(TypeBuilder<ScrollRect>& t) {
         .field("decelerationRate", &ScrollRect::decelerationRate);
 }
 
-KERB_COMPONENT(ScrollRect);
-
 }  // namespace kerb

@@ -77,6 +77,4 @@ void Slider::describe(TypeBuilder<Slider>& t) {
         .method("SetValue", &Slider::SetValue);
 }
 
-KERB_COMPONENT(Slider);
-
 }  // namespace kerb

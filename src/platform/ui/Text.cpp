@@ -52,6 +52,4 @@ void Text::describe(TypeBuilder<Text>& t) {
         .method("SetText", &Text::SetText);
 }
 
-KERB_COMPONENT(Text);
-
 }  // namespace kerb

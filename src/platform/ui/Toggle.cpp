@@ -30,6 +30,4 @@ void Toggle::describe(TypeBuilder<Toggle>& t) {
         .method("SetIsOn", &Toggle::SetIsOn);
 }
 
-KERB_COMPONENT(Toggle);
-
 }  // namespace kerb

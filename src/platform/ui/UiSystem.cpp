@@ -20,11 +20,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct Registrar {
-    Registrar() { World::get().addSystem(&UiSystem::get()); }
-};
-const Registrar registrar;
-
 bool live(const Component* c) { return c && c->isActiveAndEnabled(); }
 
 bool isTarget(const Object& o) {
@@ -303,7 +298,7 @@ void UiSystem::handle(const PointerEvent& e) {
     }
 }
 
-void UiSystem::onInput() {
+void UiSystem::dispatchEvents() {
     const auto& events = Input::pointerEvents();
     if (events.empty()) return;
     // A handler may feed more input while it runs; those wait for the next frame.
@@ -311,7 +306,7 @@ void UiSystem::onInput() {
     for (const PointerEvent& e : copy) handle(e);
 }
 
-void UiSystem::onWorldReset() {
+void UiSystem::reset() {
     pointers_.clear();
     nodes_.clear();
     last_ = LastPress{};

@@ -20,17 +20,19 @@
 
 namespace kerb {
 
-class UiSystem : public EngineSystem {
+class UiSystem {
 public:
     static UiSystem& get();
 
     /// Pixels a pressed pointer must move before a drag begins.
     float dragThreshold = 3.f;
 
-    void onInput() override;
-    void onWorldReset() override;
+    /// Replays the frame's pointer changes to the UI (the engine calls this before the physics steps).
+    void dispatchEvents();
+    /// A fresh run (tests): forget presses and drags.
+    void reset();
 
-    /// Handles one pointer change now (onInput replays the frame's changes through this).
+    /// Handles one pointer change now (dispatchEvents replays the frame's changes through this).
     void handle(const PointerEvent& e);
     /// The topmost element that catches pointers at a screen point (pixels, bottom-left origin).
     Object* raycast(vec2 screenPoint);

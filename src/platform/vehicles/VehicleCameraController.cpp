@@ -52,6 +52,4 @@ void VehicleCameraController::describe(TypeBuilder<VehicleCameraController>& t) 
     t.field("target", &VehicleCameraController::target).field("smoothFollow", &VehicleCameraController::smoothFollow);
 }
 
-KERB_COMPONENT(VehicleCameraController);
-
 }  // namespace kerb

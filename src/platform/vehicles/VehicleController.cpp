@@ -185,6 +185,4 @@ void VehicleController::describe(TypeBuilder<VehicleController>& t) {
         .method("ResetVehicle", &VehicleController::resetVehicle);
 }
 
-KERB_COMPONENT(VehicleController);
-
 }  // namespace kerb

@@ -70,6 +70,4 @@ void VehicleManager::describe(TypeBuilder<VehicleManager>& t) {
         .method("SelectVehicle", &VehicleManager::SelectVehicle);
 }
 
-KERB_COMPONENT(VehicleManager);
-
 }  // namespace kerb

@@ -59,6 +59,4 @@ void VehicleStandardInput::describe(TypeBuilder<VehicleStandardInput>& t) {
         .method("ResetCar", &VehicleStandardInput::ResetCar);
 }
 
-KERB_COMPONENT(VehicleStandardInput);
-
 }  // namespace kerb

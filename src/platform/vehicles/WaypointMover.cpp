@@ -81,6 +81,4 @@ void WaypointMover::describe(TypeBuilder<WaypointMover>& t) {
         .method("restart", &WaypointMover::restart);
 }
 
-KERB_COMPONENT(WaypointMover);
-
 }  // namespace kerb

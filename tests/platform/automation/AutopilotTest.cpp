@@ -14,6 +14,7 @@
 #include "platform/automation/AutopilotHint.h"
 #include "platform/automation/Console.h"
 #include "platform/core/SceneLoader.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -81,7 +82,7 @@ protected:
     // Runs headless-style frames (1/60 s) until the finish or `seconds` run out; true on finish.
     bool driveUntilFinished(float seconds, const std::function<void()>& eachFrame = {}) {
         for (int i = 0; i < static_cast<int>(seconds * 60.f); ++i) {
-            World::get().frame(1.f / 60.f);
+            test::engine().frame(1.f / 60.f);
             if (eachFrame) eachFrame();
             if (route->finished) return true;
         }
@@ -240,7 +241,7 @@ TEST_F(AutopilotTest, TheSameRunRepeatsExactly) {
         Autopilot::get().setOn(true);
         int frame = 0;
         while (!route->finished && frame < 60 * 30) {
-            World::get().frame(1.f / 60.f);
+            test::engine().frame(1.f / 60.f);
             ++frame;
         }
         return std::make_pair(frame, car(1)->position());
@@ -270,7 +271,7 @@ TEST_F(AutopilotTest, PathDropsWaypointsBehindAndRoundsCorners) {
 
 TEST_F(AutopilotTest, ConsoleTurnsItOnAndOffAndReportsIt) {
     gate("End", "Finish", {0, 0, 80});
-    Console c(ConsoleHost{});
+    Console c(test::consoleHost());
     std::ostringstream out;
     c.setOutput(out);
     std::istringstream in("autopilot on\nframes 30\nautopilot status\nautopilot off\nautopilot sideways\nautopilot\n");

@@ -1,3 +1,4 @@
+#include "TestEngine.h"
 #include "platform/automation/Console.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,6 @@ public:
         t.field("text", &ProbeLabel::text).field("fill", &ProbeLabel::fill).field("value", &ProbeLabel::value);
     }
 };
-KERB_COMPONENT(ProbeLabel);
 
 class ProbeGauge : public Component {
 public:
@@ -65,7 +65,6 @@ public:
             .method("Quit", &ProbeGauge::Quit);
     }
 };
-KERB_COMPONENT(ProbeGauge);
 
 struct ScriptRun {
     int rc = 0;
@@ -81,6 +80,8 @@ class ConsoleTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
+        TypeRegistry::instance().add<ProbeLabel>("ProbeLabel");
+        TypeRegistry::instance().add<ProbeGauge>("ProbeGauge");
         Paths::setDataDir(KERB_SOURCE_DIR);
         Store::instance().close();
         Application::clearQuit();
@@ -96,7 +97,7 @@ protected:
         CoreTest::TearDown();
     }
     static ScriptRun script(const std::string& text) {
-        Console c(ConsoleHost{});
+        Console c(test::consoleHost());
         std::ostringstream out;
         c.setOutput(out);
         std::istringstream in(text);
@@ -491,7 +492,7 @@ TEST_F(ConsoleTest, DumpIsOneJsonObjectWithSceneTimeScalePrefsAndObjects) {
 }
 
 TEST_F(ConsoleTest, ModuleCommandsShareTheTable) {
-    // The commands other modules provide are known by name, whether or not they are there yet.
+    // The commands other modules provide are in the table once registerModules() has run.
     // Bare names: a module that is there rejects them without touching any state.
     for (const char* line : {"click", "pointer", "key", "input", "teleport", "ads", "autopilot", "screenshot"}) {
         const auto r = script(line);
@@ -500,24 +501,22 @@ TEST_F(ConsoleTest, ModuleCommandsShareTheTable) {
     // A fresh name each round, so the test holds under --gtest_repeat (the table is per process).
     static int round = 0;
     const std::string name = "probe-later-" + std::to_string(++round);
-    Console::declareCommand(name);
-    auto r = script(name + " a \"b c\"\n");
-    EXPECT_EQ(r.lines.at(0), "FAIL line 1: " + name + " a \"b c\": " + name + ": not available yet");
+    EXPECT_EQ(script(name + "\n").lines.at(0), "FAIL line 1: " + name + ": unknown command '" + name + "'");
 
-    Console::registerCommand(name, [](Console&, const std::vector<std::string>& args, std::string& msg) {
+    Console::commands().add(name, [](Console&, const std::vector<std::string>& args, std::string& msg) {
         if (args.empty()) return msg = "needs words", false;
         msg = "got " + std::to_string(args.size()) + ": " + args.back();
         return true;
     });
-    r = script(name + " a \"b c\"\n" + name + "\n");
+    auto r = script(name + " a \"b c\"\n" + name + "\n");
     EXPECT_EQ(r.text(), "got 2: b c\nFAIL line 2: " + name + ": needs words\n1 passed, 1 failed\n");
 
     // Built-ins stay as they are, and a second registration does not replace the first.
-    Console::registerCommand("frames", [](Console&, const std::vector<std::string>&, std::string& msg) {
+    Console::commands().add("frames", [](Console&, const std::vector<std::string>&, std::string& msg) {
         return msg = "replaced", false;
     });
     EXPECT_EQ(Log::captured().back(), "console command is built in, not replaced: frames");
-    Console::registerCommand(name, [](Console&, const std::vector<std::string>&, std::string& msg) {
+    Console::commands().add(name, [](Console&, const std::vector<std::string>&, std::string& msg) {
         return msg = "replaced", false;
     });
     EXPECT_EQ(Log::captured().back(), "console command registered twice: " + name);

@@ -12,6 +12,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 
@@ -39,7 +40,8 @@ public:
 class CoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        World::get().reset();
+        TypeRegistry::instance().add<Recorder>("Recorder");
+        test::engine().reset();
         SceneManager::get().reset();
         trace().clear();
         Log::setEcho(false);
@@ -47,13 +49,13 @@ protected:
         Paths::setDataDir(std::string(KERB_SOURCE_DIR) + "/tests/fixtures");
     }
     void TearDown() override {
-        World::get().reset();
+        test::engine().reset();
         SceneManager::get().reset();
         Paths::setDataDir(KERB_SOURCE_DIR);
         Log::setEcho(true);
     }
     static void frames(int n, float dt = 1.f / 60.f) {
-        for (int i = 0; i < n; ++i) World::get().frame(dt);
+        for (int i = 0; i < n; ++i) test::engine().frame(dt);
     }
     // The trace entries that contain `needle`, in order.
     static std::vector<std::string> only(const std::string& needle) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -29,10 +30,13 @@ public:
     int ticks = 0;
     static void describe(TypeBuilder<Waiter>& t) { t.method("Tick", &Waiter::Tick); }
 };
-KERB_COMPONENT(Waiter);
 
 class RoutineTest : public CoreTest {
 protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        TypeRegistry::instance().add<Waiter>("Waiter");
+    }
     Waiter* make() { return world().createObject("W")->addComponent<Waiter>(); }
 };
 
@@ -45,7 +49,7 @@ struct ScaleCase {
 TEST_F(RoutineTest, ScaledWaitsFollowTheTimeScaleAndRealTimeWaitsDoNot) {
     for (const ScaleCase c : {ScaleCase{1.f, true, 1.0}, ScaleCase{0.5f, true, 2.0}, ScaleCase{0.f, false, -1}}) {
         SCOPED_TRACE(c.scale);
-        world().reset();
+        test::engine().reset();
         auto* w = make();
         Time::setTimeScale(c.scale);
         w->startRoutine(w->Scaled(1.0));

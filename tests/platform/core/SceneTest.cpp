@@ -2,6 +2,7 @@
 
 #include "CoreFixture.h"
 #include "platform/core/SceneLoader.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -31,12 +32,12 @@ public:
             .field("others", &Linker::others);
     }
 };
-KERB_COMPONENT(Linker);
 
 class SceneTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
+        TypeRegistry::instance().add<Linker>("Linker");
         ASSERT_TRUE(SceneManager::get().loadCatalogue());
     }
     static SceneManager& sm() { return SceneManager::get(); }
@@ -216,7 +217,7 @@ TEST_F(SceneTest, EveryBadSceneFileFailsWithOneMessageAndLeavesNothingBehind) {
 
 TEST_F(SceneTest, ARunRepeatsExactly) {
     auto run = [&] {
-        world().reset();
+        test::engine().reset();
         sm().reset();
         trace().clear();
         EXPECT_EQ(sm().loadNow("First"), "");

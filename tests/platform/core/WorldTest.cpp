@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 
-KERB_COMPONENT(Recorder);
 
 namespace {
 
@@ -34,11 +34,11 @@ TEST_F(WorldTest, HookOrderAcrossAFrameWithSeveralObjects) {
     trace().clear();
     Time::setFixedDelta(0.02f);
     // 0.04 s covers exactly two fixed steps.
-    world().frame(0.04f);
+    test::engine().frame(0.04f);
     EXPECT_EQ(trace(), (Strings{"A:begin", "B:begin", "A:step", "B:step", "A:step", "B:step", "A:frame", "B:frame",
                                 "A:late", "B:late"}));
     trace().clear();
-    world().frame(0.01f);  // less than a step: no physics this frame
+    test::engine().frame(0.01f);  // less than a step: no physics this frame
     EXPECT_EQ(trace(), (Strings{"A:frame", "B:frame", "A:late", "B:late"}));
 }
 

@@ -4,6 +4,7 @@
 #include "PhysicsFixture.h"
 #include "platform/core/Mesh.h"
 #include "platform/physics/MeshCollider.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(BodyTest, ForceModesScaleByMassAndTimeAsNamed) {
     };
     for (const Case& c : {Case{ForceMode::Force, 10.f / 2.f * kStep}, Case{ForceMode::Acceleration, 10.f * kStep},
                           Case{ForceMode::Impulse, 10.f / 2.f}, Case{ForceMode::VelocityChange, 10.f}}) {
-        World::get().reset();
+        test::engine().reset();
         Object* b = ball("Ball", {0, 0, 0}, 0.25f, 2.f);
         rbOf(b)->useGravity = false;
         b->setEulerAngles({0, 90, 0});  // local forward is world +x
@@ -119,7 +120,7 @@ TEST_F(BodyTest, ForceModesScaleByMassAndTimeAsNamed) {
 
 TEST_F(BodyTest, ContinuousDetectionStopsAFastBodyAtAThinWall) {
     for (auto mode : {CollisionDetection::Discrete, CollisionDetection::Continuous}) {
-        World::get().reset();
+        test::engine().reset();
         staticBox("Wall", {0, 0, 10}, {4, 4, 0.5f});
         Object* b = ball("Bullet", {0, 0, 0.5f}, 0.1f);  // lands either side of the wall
         rbOf(b)->useGravity = false;
@@ -207,7 +208,7 @@ TEST_F(BodyTest, WorldResetDropsEveryBody) {
     ball("Ball", {0, 3, 0});
     steps(1);
     EXPECT_EQ(Physics::bodyCount(), 2);
-    World::get().reset();
+    test::engine().reset();
     EXPECT_EQ(Physics::bodyCount(), 0);
     // And the next world works as the first did.
     Object* b = ball("Ball", {0, 3, 0});

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsFixture.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -35,7 +36,7 @@ TEST_F(KinematicCollisionTest, FastBoxStopsAtAKinematicCarAsItDoesAtAStaticOne) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World::get().reset();
+        test::engine().reset();
         Object* obstacle = c.rigidObstacle ? carBox("Traffic", {0, 0, 10}, true) : staticBox("Traffic", {0, 0, 10}, kCarSize);
         auto* obstacleLog = obstacle->addComponent<HookLog>();
         Object* car = carBox("Player", {0, 0, 0}, false);

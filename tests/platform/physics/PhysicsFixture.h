@@ -10,6 +10,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/SphereCollider.h"
 #include "../core/CoreFixture.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 
@@ -39,7 +40,7 @@ public:
     static constexpr float kStep = 0.02f;
     // Exactly n fixed steps (one per frame).
     static void steps(int n) {
-        for (int i = 0; i < n; ++i) World::get().frame(kStep);
+        for (int i = 0; i < n; ++i) test::engine().frame(kStep);
     }
     static Object* staticBox(const std::string& name, vec3 pos, vec3 size, bool trigger = false) {
         Object* o = world().createObject(name);

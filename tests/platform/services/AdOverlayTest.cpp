@@ -11,6 +11,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -175,7 +176,7 @@ TEST_F(AdOverlayTest, OneSurvivorThatAWorldResetDrops) {
     frames(2);
     EXPECT_EQ(overlay().root(), root) << "built once, reused";
 
-    World::get().reset();
+    test::engine().reset();
     EXPECT_EQ(overlay().root(), nullptr);
     frames(1);
     EXPECT_EQ(overlay().root(), nullptr) << "the reset layer shows nothing";

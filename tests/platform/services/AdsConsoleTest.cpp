@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ServicesFixture.h"
+#include "TestEngine.h"
 #include "platform/automation/Console.h"
 
 namespace kerb::test {
@@ -14,7 +15,7 @@ protected:
     static AdMediation& layer() { return AdMediation::instance(); }
     // Runs console lines; returns the output (failures included).
     static std::string console(const std::string& lines) {
-        Console c(ConsoleHost{});
+        Console c(test::consoleHost());
         std::ostringstream out;
         c.setOutput(out);
         std::istringstream in(lines);

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "UiTestScene.h"
+#include "TestEngine.h"
 #include "platform/automation/Console.h"
 #include "platform/ui/Text.h"
 
@@ -19,7 +20,7 @@ protected:
             {"name": "Cover", "active": false, "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                                                               {"type": "Image", "color": [0, 0, 0, 0.5]}]},
             {"name": "Label", "components": [{"type": "Text", "text": "none"}]}]})"));
-        console_ = std::make_unique<Console>(ConsoleHost{});
+        console_ = std::make_unique<Console>(test::consoleHost());
         console_->setOutput(out_);
     }
     bool run(const std::string& line) { return console_->execute(line, 1); }

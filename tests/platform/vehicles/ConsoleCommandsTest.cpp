@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "VehicleFixture.h"
+#include "TestEngine.h"
 #include "platform/automation/Console.h"
 
 namespace kerb::test {
@@ -18,7 +19,7 @@ protected:
         console_.execute(line, ++lineNo_);
         return out.str();
     }
-    Console console_{ConsoleHost{}};
+    Console console_{test::consoleHost()};
     int lineNo_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "VehicleFixture.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -23,7 +24,7 @@ struct Drive {
         for (float end = t + maxSeconds; t < end; t += 0.02f) {
             if (done()) return true;
             if (each) each();
-            World::get().frame(0.02f);
+            test::engine().frame(0.02f);
         }
         return done();
     }
@@ -124,7 +125,7 @@ namespace {
 
 TEST_F(HandlingTest, ADriveRepeatsExactly) {
     auto drive = [&] {
-        World::get().reset();
+        test::engine().reset();
         loadFlat();
         VehicleStandardInput* in = input(1);
         in->SetRaceInput(1.f);

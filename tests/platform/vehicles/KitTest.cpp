@@ -8,6 +8,7 @@
 #include "platform/vehicles/VehicleCameraController.h"
 #include "platform/vehicles/VehicleKit.h"
 #include "platform/vehicles/WaypointMover.h"
+#include "TestEngine.h"
 
 namespace kerb::test {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(KitTest, ChaseCameraFollowsBehindAndStopsWithoutATarget) {
     auto* cam = camObj->getComponent<VehicleCameraController>();
     ASSERT_EQ(cam->target.get(), car(1));
     input(1)->SetRaceInput(1.f);
-    for (int i = 0; i < 200; ++i) World::get().frame(1.f / 60.f);
+    for (int i = 0; i < 200; ++i) test::engine().frame(1.f / 60.f);
     const vec3 behind = car(1)->position() - camObj->position();
     EXPECT_NEAR(glm::length(vec3(behind.x, 0, behind.z)), cam->smoothFollow.distance, 0.05f);
     EXPECT_GT(glm::dot(glm::normalize(behind), car(1)->forward()), 0.9f) << "behind the car, looking at it";
@@ -137,7 +138,7 @@ TEST_F(KitTest, ChaseCameraFollowsBehindAndStopsWithoutATarget) {
 
     cam->target = ObjectRef();
     const vec3 at = camObj->position();
-    for (int i = 0; i < 30; ++i) World::get().frame(1.f / 60.f);
+    for (int i = 0; i < 30; ++i) test::engine().frame(1.f / 60.f);
     EXPECT_EQ(camObj->position(), at);
 }
 
