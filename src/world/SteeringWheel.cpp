@@ -8,6 +8,7 @@
 #include "platform/ui/EventTrigger.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/vehicles/VehicleStandardInput.h"
 
 namespace kerb {
 
@@ -85,7 +86,12 @@ void SteeringWheel::releaseAt(vec2 p) {
 float SteeringWheel::GetClampedValue() { return wheelAngle / maximumSteeringAngle; }
 
 void SteeringWheel::onFrame() {
-    if (!wheelBeingHeld && wheelAngle != 0.f) {
+    // While the keys steer, the picture shows what they do, so the wheel and the car agree.
+    const VehicleStandardInput* keys = nullptr;
+    if (Object* receiver = InputController.get()) keys = receiver->getComponent<VehicleStandardInput>();
+    if (!wheelBeingHeld && keys && keys->keysSteering()) {
+        wheelAngle = std::clamp(keys->lastReading().steer, -1.f, 1.f) * maximumSteeringAngle;
+    } else if (!wheelBeingHeld && wheelAngle != 0.f) {
         const float d = wheelReleasedSpeed * Time::delta();
         if (d > std::abs(wheelAngle)) wheelAngle = 0.f;
         else wheelAngle += wheelAngle > 0.f ? -d : d;

@@ -11,7 +11,10 @@
 #include "objectives/StuntFinalPosition.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/LensFlare.h"
+#include "platform/input/Input.h"
+#include "platform/ui/EventTrigger.h"
 #include "platform/ui/Graphic.h"
+#include "platform/vehicles/VehicleStandardInput.h"
 #include "platform/store/Store.h"
 #include "platform/vehicles/VehicleController.h"
 #include "state/Keys.h"
@@ -102,6 +105,30 @@ TEST_F(CareerScenesTest, SixVehiclesCarryTheCareerTriggersAndOnlyTheChosenOneDri
         EXPECT_EQ(wheel->InputController.get(), v);
     }
     EXPECT_EQ(world().findWithTag("Player"), cars->child(2));
+}
+
+TEST_F(CareerScenesTest, TheWheelTurnsWithTheKeysAndThePedalsShowWhenTheyArePressed) {
+    keys::modeSelect.write(1);
+    keys::Level.write(1);
+    keys::info.write(1);
+    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    frames(2);
+    auto* wheel = world().findWithTag("Player")->getComponent<SteeringWheel>();
+    auto* gas = world().findByPath("CareerHUD/controls/Accelerator")->getComponent<EventTrigger>();
+    auto* brake = world().findByPath("CareerHUD/controls/Brake")->getComponent<EventTrigger>();
+    Input::setKey("left", true);
+    Input::setKey("up", true);
+    frames(30);
+    EXPECT_LT(wheel->wheelAngle, -0.5f * wheel->maximumSteeringAngle * keyboardSteerLock(1.f, KeyboardSteering{}))
+        << "the picture turns left with the key";
+    EXPECT_TRUE(gas->isPressed());
+    EXPECT_FALSE(brake->isPressed());
+    Input::setKey("left", false);
+    Input::setKey("up", false);
+    frames(30);
+    EXPECT_EQ(wheel->wheelAngle, 0.f) << "and comes back with it";
+    EXPECT_FALSE(gas->isPressed());
+    Input::reset();
 }
 
 TEST_F(CareerScenesTest, ResultScreenHasEveryPanelAndNextSitsOnTheCompletePanelOnly) {

@@ -36,7 +36,8 @@ float pair(std::string_view neg1, std::string_view neg2, std::string_view pos1, 
 
 bool Input::key(std::string_view name) {
     const KeyState* k = find(name);
-    return k && k->down;
+    // A tap that went down and up between two frames still counts as held for that frame.
+    return k && (k->down || k->pressed);
 }
 bool Input::keyDown(std::string_view name) {
     const KeyState* k = find(name);

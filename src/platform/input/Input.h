@@ -34,6 +34,7 @@ class Input {
 public:
     /// Keys by name: "escape" (the back key), "up", "down", "left", "right", "w", "a", "s", "d",
     /// "space", "return", "f11", single letters and digits.
+    /// Held now, or pressed this frame (a tap shorter than a frame counts once).
     static bool key(std::string_view name);
     /// True only in the frame the key went down / up.
     static bool keyDown(std::string_view name);

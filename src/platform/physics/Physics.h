@@ -40,6 +40,13 @@ public:
                         uint32_t layerMask = layers::DefaultRaycast);
     static bool raycast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask = layers::DefaultRaycast);
 
+    /// The first solid collider a sphere of `radius` metres meets, swept from `origin` along
+    /// `direction` for up to maxDistance metres; hit.distance is how far the sphere's centre got.
+    /// Colliders of `ignore` (a rigid body and everything on it) are passed through, as are
+    /// colliders the sphere already overlaps where it starts.
+    static bool sphereCast(vec3 origin, float radius, vec3 direction, float maxDistance, RaycastHit& hit,
+                           const Rigidbody* ignore = nullptr, uint32_t layerMask = layers::DefaultRaycast);
+
     /// World gravity, m/s² (default 0, -9.81, 0).
     static vec3 gravity();
     static void setGravity(vec3 g);

@@ -928,12 +928,66 @@ bool PhysicsWorld::raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit
     return hit.collider != nullptr;
 }
 
+bool PhysicsWorld::sphereCast(vec3 origin, float radius, vec3 dir, float maxDist, RaycastHit& hit, const Rigidbody* ignore,
+                              uint32_t mask) {
+    hit = RaycastHit{};
+    const float len = glm::length(dir);
+    if (len < 1e-9f || !(maxDist > 0.f) || !std::isfinite(maxDist) || !std::isfinite(len) || !(radius > 0.f)) return false;
+    sync();
+    const vec3 to = origin + dir / len * maxDist;
+    struct Callback : btCollisionWorld::ClosestConvexResultCallback {
+        const Rigidbody* ignore = nullptr;
+        bool triggers = false;
+        int child = -1;
+        Callback(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            if (ignore) {
+                auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                auto* body = co ? static_cast<const PhysicsBody*>(co->getUserPointer()) : nullptr;
+                if (body && body->rigidbody.get() == ignore) return false;
+            }
+            return ClosestConvexResultCallback::needsCollision(proxy);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+            if (!triggers && !r.m_hitCollisionObject->hasContactResponse()) return m_closestHitFraction;
+            // Touching at the start says nothing about the way ahead.
+            if (r.m_hitFraction <= 0.f) return m_closestHitFraction;
+            child = r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart < 0 ? r.m_localShapeInfo->m_triangleIndex : -1;
+            return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+        }
+    } cb(toBt(origin), toBt(to));
+    cb.ignore = ignore;
+    cb.triggers = (mask & layers::Trigger) != 0;
+    cb.m_collisionFilterGroup = groups::Query;
+    cb.m_collisionFilterMask = static_cast<int>(mask & (layers::Dynamic | layers::Kinematic | layers::Static | layers::Trigger));
+    btSphereShape sphere(radius);
+    btTransform from = btTransform::getIdentity(), end = btTransform::getIdentity();
+    from.setOrigin(toBt(origin));
+    end.setOrigin(toBt(to));
+    world_->convexSweepTest(&sphere, from, end, cb, 0.f);
+    if (!cb.hasHit()) return false;
+    auto* body = static_cast<PhysicsBody*>(cb.m_hitCollisionObject->getUserPointer());
+    if (!body) return false;
+    hit.collider = body->partAt(cb.child);
+    hit.rigidbody = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
+    hit.point = fromBt(cb.m_hitPointWorld);
+    const btVector3 n = cb.m_hitNormalWorld;
+    hit.normal = n.length2() > 1e-12f ? fromBt(n.normalized()) : vec3(0.f);
+    hit.distance = cb.m_closestHitFraction * maxDist;
+    return hit.collider != nullptr;
+}
+
 // ---- Physics ----
 
 Object* RaycastHit::object() const { return collider ? &collider->object() : nullptr; }
 
 bool Physics::raycast(vec3 origin, vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask) {
     return PhysicsWorld::get().raycast(origin, direction, maxDistance, hit, layerMask, nullptr);
+}
+
+bool Physics::sphereCast(vec3 origin, float radius, vec3 direction, float maxDistance, RaycastHit& hit, const Rigidbody* ignore,
+                         uint32_t layerMask) {
+    return PhysicsWorld::get().sphereCast(origin, radius, direction, maxDistance, hit, ignore, layerMask);
 }
 
 bool Physics::raycast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask) {

@@ -1,5 +1,7 @@
 #include "platform/ui/EventTrigger.h"
 
+#include "platform/input/Input.h"
+
 namespace kerb {
 
 namespace {
@@ -56,6 +58,8 @@ void EventTrigger::add(EventTriggerType type, std::function<void(const PointerEv
 }
 
 void EventTrigger::dispatch(EventTriggerType type, const PointerEventData& data) {
+    if (type == EventTriggerType::PointerDown) pointerHeld_ = true;
+    if (type == EventTriggerType::PointerUp) pointerHeld_ = false;
     for (size_t i = 0, n = triggers.size(); i < n && i < triggers.size(); ++i) {
         if (triggers[i].eventID != type) continue;
         const PointerUiEvent callback = triggers[i].callback;  // the list may grow while it runs
@@ -69,6 +73,17 @@ bool EventTrigger::has(EventTriggerType type) const {
     return false;
 }
 
-void EventTrigger::describe(TypeBuilder<EventTrigger>& t) { t.field("triggers", &EventTrigger::triggers); }
+bool EventTrigger::isPressed() const {
+    if (pointerHeld_) return true;
+    for (const auto& k : heldByKeys)
+        if (Input::key(k)) return true;
+    return false;
+}
+
+void EventTrigger::describe(TypeBuilder<EventTrigger>& t) {
+    t.field("triggers", &EventTrigger::triggers)
+        .field("pressedColor", &EventTrigger::pressedColor)
+        .field("heldByKeys", &EventTrigger::heldByKeys);
+}
 
 }  // namespace kerb

@@ -3,9 +3,12 @@
 // Scene form: "triggers": [{"event": "PointerDown", "bindings": [{"target": ..., "method": ...}]}]
 // with events PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick, BeginDrag, Drag,
 // EndDrag, Drop. Code appends entries and listens with callback.addListener(...).
+// While a pointer holds it down (or one of `heldByKeys` is held, for a pedal the keyboard also
+// works) its image is drawn tinted by `pressedColor`, so a pedal shows that it is pressed.
 // An object with an event trigger takes every pointer event that reaches it, as in common
 // engines, so events do not pass on to its parents.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -40,14 +43,23 @@ struct FieldTraits<EventTriggerEntry> {
 class EventTrigger : public Component {
 public:
     std::vector<EventTriggerEntry> triggers;
+    vec4 pressedColor{0.65f, 0.65f, 0.65f, 1.f};
+    std::vector<std::string> heldByKeys;  ///< key names (Input) that show it pressed too
 
     /// Appends an entry that calls `f`.
     void add(EventTriggerType type, std::function<void(const PointerEventData&)> f);
     /// Runs every entry of `type`, in order (entries added meanwhile wait for the next event).
     void dispatch(EventTriggerType type, const PointerEventData& data);
     bool has(EventTriggerType type) const;
+    /// Held down by a pointer, or by one of heldByKeys.
+    bool isPressed() const;
+
+    void onDisable() override { pointerHeld_ = false; }
 
     static void describe(TypeBuilder<EventTrigger>& t);
+
+private:
+    bool pointerHeld_ = false;
 };
 
 const char* eventTriggerTypeName(EventTriggerType t);

@@ -317,12 +317,16 @@ void UiSystem::buildDrawList(UiDrawList& out) {
     layout();
     for (const Node& n : nodes_) {
         const Selectable* sel = nullptr;
-        for (const auto& c : n.object->components())
+        const EventTrigger* trigger = nullptr;
+        for (const auto& c : n.object->components()) {
             if (auto* s = dynamic_cast<const Selectable*>(c.get()); s && live(s)) sel = s;
+            if (auto* t = dynamic_cast<const EventTrigger*>(c.get()); t && live(t)) trigger = t;
+        }
         for (const auto& c : n.object->components()) {
             if (!live(c.get())) continue;
             if (auto* img = dynamic_cast<const Image*>(c.get())) {
-                const vec4 color = sel ? img->color * sel->tint() : img->color;
+                vec4 color = sel ? img->color * sel->tint() : img->color;
+                if (!sel && trigger && trigger->isPressed()) color *= trigger->pressedColor;
                 if (color.a > 0.f) drawImage(*img, n.frame, color, out);
             } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
                 if (txt->color.a > 0.f) drawText(*txt, n.frame, out);

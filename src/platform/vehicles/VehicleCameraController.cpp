@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Time.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace kerb {
@@ -15,7 +16,9 @@ void SmoothFollowSettings::describe(StructBuilder<SmoothFollowSettings>& s) {
         .field("heightDamping", &SmoothFollowSettings::heightDamping)
         .field("rotationDamping", &SmoothFollowSettings::rotationDamping)
         .field("followVelocity", &SmoothFollowSettings::followVelocity)
-        .field("velocityMinSpeed", &SmoothFollowSettings::velocityMinSpeed);
+        .field("velocityMinSpeed", &SmoothFollowSettings::velocityMinSpeed)
+        .field("collisionRadius", &SmoothFollowSettings::collisionRadius)
+        .field("pullOutSpeed", &SmoothFollowSettings::pullOutSpeed);
 }
 
 void VehicleCameraController::onLateFrame() {
@@ -42,10 +45,30 @@ void VehicleCameraController::onLateFrame() {
     const float newHeight = y + (wantedHeight - y) * std::clamp(s.heightDamping * dt, 0.f, 1.f);
 
     const float h = glm::radians(newHeading);
-    vec3 pos = tp - s.distance * vec3(std::sin(h), 0.f, std::cos(h));
-    pos.y = newHeight;
+    vec3 wanted = tp - s.distance * vec3(std::sin(h), 0.f, std::cos(h));
+    wanted.y = newHeight;
+    const vec3 pivot = tp + vec3(0.f, s.viewHeight, 0.f);
+    const float full = glm::length(wanted - pivot);
+    const float clear = clearDistance(pivot, wanted);
+    // In at once (never through a wall), out gently (no jolt when a post flicks past).
+    float d = distanceNow_ < 0.f ? clear : std::min(clear, distanceNow_ + std::max(s.pullOutSpeed, 0.f) * dt);
+    d = std::min(d, full);
+    distanceNow_ = d;
+    const vec3 pos = full > 1e-4f ? pivot + (wanted - pivot) * (d / full) : wanted;
     object().setPosition(pos);
-    object().lookAt(tp + vec3(0.f, s.viewHeight, 0.f));
+    object().lookAt(pivot);
+}
+
+float VehicleCameraController::clearDistance(vec3 pivot, vec3 wanted) const {
+    const SmoothFollowSettings& s = smoothFollow;
+    const vec3 way = wanted - pivot;
+    const float full = glm::length(way);
+    if (full < 1e-4f || s.collisionRadius <= 0.f) return full;
+    const Object* t = target.get();
+    const Rigidbody* own = t ? t->getComponent<Rigidbody>() : nullptr;
+    RaycastHit hit;
+    if (!Physics::sphereCast(pivot, s.collisionRadius, way, full, hit, own)) return full;
+    return std::clamp(hit.distance, 0.f, full);
 }
 
 void VehicleCameraController::describe(TypeBuilder<VehicleCameraController>& t) {

@@ -1,7 +1,9 @@
 #pragma once
 // The vehicle kit's chase camera: sits behind and above its target and turns and rises after it
 // with a lag. With followVelocity it swings behind the direction of travel instead of the
-// vehicle's nose (drifts and slides look natural). Without a target it stays where it is.
+// vehicle's nose (drifts and slides look natural). A sphere swept from the target out to the
+// wanted place pulls the camera in front of walls, trees and buildings, so it never ends up
+// inside them; once clear it eases back out. Without a target it stays where it is.
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 
@@ -15,6 +17,8 @@ struct SmoothFollowSettings {
     float rotationDamping = 3.f;  // fraction of the heading gap closed per second
     bool followVelocity = true;   // follow the direction of travel rather than the heading
     float velocityMinSpeed = 2.f; // m/s: slower than this the heading is followed
+    float collisionRadius = 0.35f; // metres kept between the camera and any solid collider
+    float pullOutSpeed = 4.f;     // m/s the camera moves back out once the view is clear
 
     static void describe(StructBuilder<SmoothFollowSettings>& s);
 };
@@ -27,6 +31,13 @@ public:
     void setTarget(Object* o) { target = o; }
     void onLateFrame() override;
     static void describe(TypeBuilder<VehicleCameraController>& t);
+
+    /// Metres from the pivot the camera may sit toward `wanted` without a solid collider
+    /// (other than the target's own body) within collisionRadius of the way.
+    float clearDistance(vec3 pivot, vec3 wanted) const;
+
+private:
+    float distanceNow_ = -1.f;  // metres from the pivot last frame; < 0 before the first
 };
 
 }  // namespace kerb

@@ -1,12 +1,40 @@
 #include "platform/vehicles/VehicleStandardInput.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/vehicles/VehicleController.h"
 #include "platform/vehicles/VehicleKit.h"
 
 namespace kerb {
+
+void KeyboardSteering::describe(StructBuilder<KeyboardSteering>& s) {
+    s.field("buildUpTime", &KeyboardSteering::buildUpTime)
+        .field("releaseTime", &KeyboardSteering::releaseTime)
+        .field("lockHalfSpeed", &KeyboardSteering::lockHalfSpeed);
+}
+
+float keyboardSteerStep(float current, float held, float dt, const KeyboardSteering& k) {
+    held = std::clamp(held, -1.f, 1.f);
+    const float build = dt / std::max(k.buildUpTime, 1e-3f);
+    const float release = dt / std::max(k.releaseTime, 1e-3f);
+    if (held == 0.f) return moveTowards(current, 0.f, release);
+    if (current * held < 0.f) {
+        // Back through the centre quickly, then build up the other way.
+        const float back = moveTowards(current, 0.f, release);
+        if (back != 0.f) return back;
+        const float spent = std::fabs(current) / release * dt;
+        return held * std::min((dt - spent) / std::max(k.buildUpTime, 1e-3f), 1.f);
+    }
+    return moveTowards(current, held, build);
+}
+
+float keyboardSteerLock(float speed, const KeyboardSteering& k) {
+    if (k.lockHalfSpeed <= 0.f) return 1.f;
+    return 1.f / (1.f + std::fabs(speed) / k.lockHalfSpeed);
+}
 
 void VehicleStandardInput::SetRaceInput(float value) {
     MyRaceInput = value;
@@ -25,7 +53,8 @@ void VehicleStandardInput::onPhysicsStep() {
     float handbrake = myhandbrakeinput;
     if (Input::mode() != "touch") {
         // Keys win while held; the on-screen controls (clicked with the mouse) work otherwise.
-        if (const float h = Input::axis("Horizontal"); h != 0.f) steer = std::clamp(h, -1.f, 1.f);
+        keySteer_ = keyboardSteerStep(keySteer_, Input::axis("Horizontal"), Time::fixedDelta(), keyboardSteering);
+        if (keySteer_ != 0.f) steer = keySteer_ * keyboardSteerLock(v->speed(), keyboardSteering);
         if (const float a = Input::axis("Vertical"); a != 0.f) race = a;
         if (Input::key("space")) handbrake = 1.f;
     }
@@ -54,6 +83,7 @@ void VehicleStandardInput::describe(TypeBuilder<VehicleStandardInput>& t) {
         .field("MyRaceInput", &VehicleStandardInput::MyRaceInput)
         .field("MySteerInput", &VehicleStandardInput::MySteerInput)
         .field("myhandbrakeinput", &VehicleStandardInput::myhandbrakeinput)
+        .field("keyboardSteering", &VehicleStandardInput::keyboardSteering)
         .method("SetRaceInput", &VehicleStandardInput::SetRaceInput)
         .method("SetSteerInput", &VehicleStandardInput::SetSteerInput)
         .method("ResetCar", &VehicleStandardInput::ResetCar);

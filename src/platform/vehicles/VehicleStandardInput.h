@@ -3,13 +3,29 @@
 // throttle, brake and handbrake to its target vehicle. On a keyboard the "Horizontal" and
 // "Vertical" axes and "space" drive it; the on-screen controls (pedals, wheel, handbrake button)
 // set the My... fields, which are what a touch device reads, and which the keyboard falls back
-// to while its keys are idle.
+// to while its keys are idle. A key is all or nothing, so keyboard steering builds up over a
+// few tenths of a second, recentres on release and gives less lock the faster the car goes.
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 
 namespace kerb {
 
 class VehicleController;
+
+/// How the steering keys turn into a steer value.
+struct KeyboardSteering {
+    float buildUpTime = 0.4f;    // s from centre to full lock while a key is held
+    float releaseTime = 0.25f;   // s from full lock back to the centre once released
+    float lockHalfSpeed = 12.f;  // m/s at which the keys give half the lock they give at rest
+
+    static void describe(StructBuilder<KeyboardSteering>& s);
+};
+
+/// One physics step of keyboard steering: the ramped value moved from `current` toward `held`
+/// (-1, 0 or 1) over `dt` seconds. Turning the other way first recentres at the release rate.
+float keyboardSteerStep(float current, float held, float dt, const KeyboardSteering& k);
+/// The share of the lock (0..1) the keys reach at `speed` m/s.
+float keyboardSteerLock(float speed, const KeyboardSteering& k);
 
 class VehicleStandardInput : public Component {
 public:
@@ -19,6 +35,7 @@ public:
     float MyRaceInput = 0.f;       // -1..1: positive drives forward, negative brakes and reverses
     float MySteerInput = 0.f;      // steering; clamped to -1..1 when used
     float myhandbrakeinput = 0.f;  // 0..1
+    KeyboardSteering keyboardSteering;
 
     /// Stores the pedal value (-1..1).
     void SetRaceInput(float value);
@@ -34,6 +51,8 @@ public:
         float throttle = 0.f, brake = 0.f;
     };
     const Reading& lastReading() const { return reading_; }
+    /// True while the steering keys (held, or still recentring) steer rather than the wheel.
+    bool keysSteering() const { return keySteer_ != 0.f; }
 
     void onPhysicsStep() override;
     static void describe(TypeBuilder<VehicleStandardInput>& t);
@@ -42,6 +61,7 @@ private:
     Reading reading_;
     bool resetRequested_ = false;
     bool reversing_ = false;
+    float keySteer_ = 0.f;  // ramped keyboard steer before the speed lock, -1..1
 };
 
 }  // namespace kerb

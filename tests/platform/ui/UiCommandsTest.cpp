@@ -57,6 +57,8 @@ TEST_F(UiCommandsTest, RawPointerAndKeyCommands) {
     EXPECT_TRUE(run("key Escape down"));
     EXPECT_TRUE(Input::key("escape"));
     EXPECT_TRUE(run("key escape up"));
+    EXPECT_TRUE(Input::key("escape")) << "down and up within one frame still counts for that frame";
+    EXPECT_TRUE(run("frames 1"));
     EXPECT_FALSE(Input::key("escape"));
     EXPECT_FALSE(run("key escape sideways"));
 }

@@ -1,6 +1,8 @@
 // The vehicle kit on its own: the pedal rule, selection, the chase camera and the waypoint mover.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "VehicleFixture.h"
 #include "platform/core/Time.h"
 #include "platform/physics/BoxCollider.h"
@@ -27,6 +29,32 @@ protected:
     }
     VehicleKitExtension* saved_ = nullptr;
 };
+
+// Keys held for a while at 50 Hz steps, then let go for a while: where the steer value is.
+TEST(KeyboardSteeringRule, BuildsUpRecentresAndNarrowsWithSpeed) {
+    const KeyboardSteering k;  // 0.4 s to full lock, 0.25 s back, half the lock at 12 m/s
+    struct Case {
+        float first, firstFor, then, thenFor, expected;
+    };
+    const Case cases[] = {
+        {1.f, 0.1f, 0.f, 0.f, 0.25f},    // a short tap turns a little, not to full lock
+        {1.f, 0.2f, 0.f, 0.f, 0.5f},
+        {-1.f, 0.4f, 0.f, 0.f, -1.f},    // full lock after 0.4 s
+        {1.f, 1.0f, 0.f, 0.f, 1.f},      // and no further
+        {1.f, 1.0f, 0.f, 0.1f, 0.6f},    // released: back toward the centre
+        {1.f, 1.0f, 0.f, 0.3f, 0.f},     // and centred within 0.25 s
+        {1.f, 1.0f, -1.f, 0.24f, 0.04f},   // the other key: back at the release rate
+        {1.f, 1.0f, -1.f, 0.44f, -0.475f}, // through the centre at 0.25 s, then builds up
+    };
+    for (const Case& c : cases) {
+        float v = 0.f;
+        for (int i = 0; i < static_cast<int>(std::lround(c.firstFor / 0.02f)); ++i) v = keyboardSteerStep(v, c.first, 0.02f, k);
+        for (int i = 0; i < static_cast<int>(std::lround(c.thenFor / 0.02f)); ++i) v = keyboardSteerStep(v, c.then, 0.02f, k);
+        EXPECT_NEAR(v, c.expected, 1e-4f) << c.first << " for " << c.firstFor << " s, then " << c.then << " for " << c.thenFor << " s";
+    }
+    const std::pair<float, float> locks[] = {{0.f, 1.f}, {12.f, 0.5f}, {-12.f, 0.5f}, {22.2f, 0.3509f}, {36.f, 0.25f}};
+    for (auto [speed, share] : locks) EXPECT_NEAR(keyboardSteerLock(speed, k), share, 1e-3f) << speed << " m/s";
+}
 
 TEST(PedalRule, ForwardAndReverseBecomeThrottleAndBrakeBySpeed) {
     struct Case {
@@ -92,9 +120,11 @@ TEST_F(KitTest, KeyboardDrivesAndOnScreenControlsTakeOverWhileKeysAreIdle) {
     Input::setKey("space", true);
     steps(1);
     EXPECT_FLOAT_EQ(in->lastReading().forward, 1.f);
-    EXPECT_FLOAT_EQ(in->lastReading().steer, -1.f);
+    EXPECT_LT(in->lastReading().steer, 0.f) << "the keys steer, building up from the centre";
+    EXPECT_GT(in->lastReading().steer, -0.1f);
     EXPECT_FLOAT_EQ(in->lastReading().handbrake, 1.f);
     Input::reset();
+    steps(20);  // the keys recentre, then the on-screen controls take over
     in->SetRaceInput(0.4f);
     in->SetSteerInput(0.25f);
     steps(1);
