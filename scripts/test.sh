@@ -45,7 +45,8 @@ if command -v clang++ >/dev/null; then
     work=$(mktemp -d)
     [ -d "$corpus_src" ] && cp -r "$corpus_src"/. "$work"/
     echo "--- $name for ${seconds}s"
-    if ! "$f" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$work/" "$work" >"$work/log" 2>&1; then
+    # Inputs up to 128 KB: room for deeply nested scenes and large save files.
+    if ! "$f" -max_total_time="$seconds" -max_len=131072 -print_final_stats=0 -artifact_prefix="$work/" "$work" >"$work/log" 2>&1; then
       tail -40 "$work/log"
       status=1
     else

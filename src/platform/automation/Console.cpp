@@ -406,9 +406,13 @@ struct ConsoleCommands {
     // A clock that stops (a zero frame delta) must not hang the script.
     static long long frameGuard(const Console& c, double s) { return std::min<long long>(framesFor(c, s), 1LL << 40) * 8 + 64; }
 
+    // The longest wait a line may ask for: a longer one is a typo that would never return.
+    static constexpr double kMaxSeconds = 3600.0;
+
     static bool run(Console& c, const Args& a, std::string& msg) {
         double s = 0;
-        if (!parseNumber(a[0], s) || s < 0) return msg = "expected seconds, 0 or more, got '" + a[0] + "'", false;
+        if (!parseNumber(a[0], s) || s < 0 || s > kMaxSeconds)
+            return msg = "expected seconds, 0 to 3600, got '" + a[0] + "'", false;
         const double start = Time::realtime();
         for (long long i = 0, guard = frameGuard(c, s); !elapsed(start, s) && i < guard && !c.stopped(); ++i) c.frame();
         return true;
@@ -416,7 +420,8 @@ struct ConsoleCommands {
 
     static bool untilScene(Console& c, const Args& a, std::string& msg) {
         double s = 30.0;
-        if (a.size() > 1 && (!parseNumber(a[1], s) || s < 0)) return msg = "expected a time-out in seconds, got '" + a[1] + "'", false;
+        if (a.size() > 1 && (!parseNumber(a[1], s) || s < 0 || s > kMaxSeconds))
+            return msg = "expected a time-out in seconds, 0 to 3600, got '" + a[1] + "'", false;
         const double start = Time::realtime();
         const long long guard = frameGuard(c, s);
         auto& sm = SceneManager::get();

@@ -18,22 +18,69 @@ using nlohmann::json;
 namespace {
 
 constexpr int kMaxPrefabDepth = 16;
+// Limits that keep a hostile or broken file from exhausting the stack or memory; the shipped
+// scenes stay far below them.
+constexpr int kMaxNesting = 256;           // levels of "children"
+constexpr int kMaxValueNesting = 64;       // levels of lists and objects inside a field value
+constexpr size_t kMaxObjects = 100000;     // objects of one load, prefabs expanded
 
+// Objects of one entry and its children, walked without recursion; 0 when nested too deep.
 size_t countObjects(const json& e) {
-    size_t n = 1;
-    if (e.is_object())
-        if (auto it = e.find("children"); it != e.end() && it->is_array())
-            for (const auto& c : *it) n += countObjects(c);
+    size_t n = 0;
+    std::vector<std::pair<const json*, int>> todo{{&e, 1}};
+    while (!todo.empty()) {
+        auto [j, level] = todo.back();
+        todo.pop_back();
+        if (level > kMaxNesting) return 0;
+        ++n;
+        if (j->is_object())
+            if (auto it = j->find("children"); it != j->end() && it->is_array())
+                for (const auto& c : *it) todo.emplace_back(&c, level + 1);
+    }
     return n;
 }
 
-bool readFile(const std::filesystem::path& p, std::string& out) {
+bool deeperThan(const json& j, int levels) {
+    if (!j.is_structured()) return false;
+    if (levels <= 0) return true;
+    for (const auto& x : j)
+        if (deeperThan(x, levels - 1)) return true;
+    return false;
+}
+
+// Reads a whole file of at most kMaxFileBytes; why says what went wrong.
+bool readFile(const std::filesystem::path& p, std::string& out, std::string* why = nullptr) {
     std::ifstream in(p, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
+    if (!in) {
+        if (why) *why = "cannot read the file";
+        return false;
+    }
+    out.clear();
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        out.append(buf, static_cast<size_t>(in.gcount()));
+        if (out.size() > kMaxSceneFileBytes) {
+            if (why) *why = "larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MB, not read";
+            out.clear();
+            return false;
+        }
+    }
     return true;
+}
+
+// Prefab names are paths below the prefab folder: no absolute names, no "." or ".." parts.
+bool validPrefabName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (true) {
+        const size_t slash = name.find('/', start);
+        const std::string part = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
 }
 
 // Resolves paths among the objects of one build, then among the world's objects.
@@ -115,7 +162,7 @@ struct SceneBuild::Impl {
         labelOut = "scenes/prefabs/" + name + ".json";
         auto it = prefabs.find(name);
         if (it != prefabs.end()) return &it->second;
-        if (name.empty() || name.find("..") != std::string::npos || name.find('\\') != std::string::npos) return nullptr;
+        if (!validPrefabName(name)) return nullptr;
         std::string txt;
         if (!readFile(Paths::scenesDir() / "prefabs" / (name + ".json"), txt)) return nullptr;
         json j = json::parse(txt, nullptr, false);
@@ -127,6 +174,8 @@ struct SceneBuild::Impl {
         const FieldInfo* fi = ti.field(key);
         const std::string at = where(fileLabel, &comp->object()) + ": " + ti.name + "." + key;
         if (!fi) return fail(at + ": unknown field");
+        if (deeperThan(value, kMaxValueNesting))
+            return fail(at + ": value nested deeper than " + std::to_string(kMaxValueNesting) + " levels");
         Variant v = variantFromJson(value);
         if (fi->isReference) {
             pending.push_back({comp, fi, std::move(v), at});
@@ -224,13 +273,22 @@ struct SceneBuild::Impl {
         return true;
     }
 
-    Object* build(const json& e, Object* parentObj, const std::string& fileLabel, int depth) {
+    Object* build(const json& e, Object* parentObj, const std::string& fileLabel, int depth, int level = 1) {
         if (!e.is_object()) {
             fail(where(fileLabel, parentObj) + ": an object entry must be a JSON object");
             return nullptr;
         }
         if (depth > kMaxPrefabDepth) {
             fail(where(fileLabel, parentObj) + ": prefabs nested too deep (a prefab that contains itself?)");
+            return nullptr;
+        }
+        if (level > kMaxNesting) {
+            fail(where(fileLabel, parentObj) + ": children nested deeper than " + std::to_string(kMaxNesting) + " levels");
+            return nullptr;
+        }
+        if (built >= kMaxObjects) {
+            fail(where(fileLabel, parentObj) + ": more than " + std::to_string(kMaxObjects) +
+                 " objects with the prefabs expanded");
             return nullptr;
         }
         Object* o = nullptr;
@@ -246,7 +304,7 @@ struct SceneBuild::Impl {
                 fail(where(fileLabel, parentObj) + ": prefab '" + pf->get<std::string>() + "' is missing or not valid JSON");
                 return nullptr;
             }
-            o = build(*p, parentObj, plabel, depth + 1);
+            o = build(*p, parentObj, plabel, depth + 1, level);
             if (!o) return nullptr;
         } else {
             o = World::get().createStaged("Object", parentObj);
@@ -273,7 +331,7 @@ struct SceneBuild::Impl {
                     return nullptr;
                 }
                 for (const auto& c : *it)
-                    if (!build(c, o, fileLabel, depth)) return nullptr;
+                    if (!build(c, o, fileLabel, depth, level + 1)) return nullptr;
             } else if (k == "overrides" && pf != e.end()) {
                 // Applied below, once the prefab's own children exist.
             } else {
@@ -316,8 +374,9 @@ bool SceneBuild::step(int budget) {
         return true;
     };
     if (m.stage == 0) {
-        if (!m.haveText && !readFile(m.file, m.text)) {
-            m.fail(m.label + ": cannot read the file");
+        std::string why;
+        if (!m.haveText && !readFile(m.file, m.text, &why)) {
+            m.fail(m.label + ": " + why);
             return failNow();
         }
         try {
@@ -346,7 +405,14 @@ bool SceneBuild::step(int budget) {
         }
         m.entries = &*objs;
         m.total = 0;
-        for (const auto& e : *m.entries) m.total += countObjects(e);
+        for (const auto& e : *m.entries) {
+            const size_t n = countObjects(e);
+            if (n == 0) {
+                m.fail(m.label + ": children nested deeper than " + std::to_string(kMaxNesting) + " levels");
+                return failNow();
+            }
+            m.total += n;
+        }
         if (m.total == 0) m.total = 1;
         m.stage = 1;
         progress_ = 0.1f;

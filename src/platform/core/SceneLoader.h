@@ -2,6 +2,7 @@
 // Builds objects from scene files (JSON). A file that is malformed, names an unknown component
 // or field, gives a value of the wrong type or points at a missing object fails with one message
 // naming the file, the object path and the field, and leaves nothing behind.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +11,9 @@
 namespace kerb {
 
 class Object;
+
+/// Scene, prefab and settings files larger than this are refused unread.
+constexpr size_t kMaxSceneFileBytes = 16u << 20;
 
 /// One scene (or prefab) being built; step() lets an asynchronous load spread the work.
 class SceneBuild {

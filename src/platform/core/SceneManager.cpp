@@ -19,6 +19,11 @@ SceneManager::SceneManager() = default;
 
 bool SceneManager::loadCatalogue() {
     const auto p = Paths::scenesDir() / "catalogue.json";
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(p, ec); !ec && size > kMaxSceneFileBytes) {
+        Log::line("scene catalogue is larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MB: " + p.string());
+        return false;
+    }
     std::ifstream in(p);
     if (!in) {
         Log::line("scene catalogue missing: " + p.string());

@@ -1,6 +1,8 @@
 #include "platform/core/Settings.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
@@ -48,6 +50,12 @@ Settings::~Settings() = default;
 
 bool Settings::load(const std::filesystem::path& file) {
     file_ = file;
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(file, ec); !ec && size > kMaxFileBytes) {
+        Log::line("settings file is larger than " + std::to_string(kMaxFileBytes >> 20) + " MB, using defaults: " + file.string());
+        impl_->root = json::object();
+        return false;
+    }
     std::ifstream in(file);
     if (!in) {
         Log::line("settings file not found, using defaults: " + file.string());
@@ -82,6 +90,19 @@ std::string Settings::getString(std::string_view key, std::string_view def) cons
 double Settings::getNumber(std::string_view key, double def) const {
     const json* j = impl_->at(key);
     return j && j->is_number() ? j->get<double>() : def;
+}
+
+int Settings::getInt(std::string_view key, int def) const {
+    const json* j = impl_->at(key);
+    if (!j || !j->is_number()) return def;
+    const double v = j->get<double>();
+    // Converting a double outside int's range is undefined; such a value is a typo, not a setting.
+    if (!std::isfinite(v) || v < static_cast<double>(std::numeric_limits<int>::min()) ||
+        v >= static_cast<double>(std::numeric_limits<int>::max()) + 1.0) {
+        Log::line("settings: " + std::string(key) + " = " + j->dump() + " is out of range, using " + std::to_string(def));
+        return def;
+    }
+    return static_cast<int>(v);
 }
 
 bool Settings::getBool(std::string_view key, bool def) const {

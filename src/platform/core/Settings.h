@@ -2,6 +2,7 @@
 // The settings file (config/settings.json): save folder, store addresses, service ids, ad
 // availability, input mode. Values are read by dotted key ("links.store"); a missing or
 // mistyped value yields the caller's default.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,7 +23,8 @@ public:
 
     std::string getString(std::string_view key, std::string_view def = {}) const;
     double getNumber(std::string_view key, double def = 0.0) const;
-    int getInt(std::string_view key, int def = 0) const { return static_cast<int>(getNumber(key, def)); }
+    /// Truncated toward zero; a number outside int's range gives def and one log line.
+    int getInt(std::string_view key, int def = 0) const;
     bool getBool(std::string_view key, bool def = false) const;
     /// The keys directly below `key` (for lists of networks and the like).
     std::vector<std::string> keysUnder(std::string_view key) const;
@@ -30,6 +32,9 @@ public:
     void setString(std::string_view key, std::string_view value);
     void setNumber(std::string_view key, double value);
     void setBool(std::string_view key, bool value);
+
+    /// A settings file is a few kilobytes; a larger one is refused unread.
+    static constexpr uintmax_t kMaxFileBytes = 1u << 20;
 
     struct Impl;
     ~Settings();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
@@ -27,7 +28,9 @@ float boundedSeconds(const char* key, float def) {
     const double v = Settings::get().getNumber(key, def);
     if (v >= kMinSeconds && v <= kMaxSeconds) return static_cast<float>(v);
     const float kept = v < kMinSeconds ? kMinSeconds : kMaxSeconds;
-    Log::line(std::string("Setting ") + key + " is out of range; using " + std::to_string(static_cast<int>(kept)) + " s");
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", static_cast<double>(kept));
+    Log::line(std::string("Setting ") + key + " is out of range; using " + shown + " s");
     return kept;
 }
 

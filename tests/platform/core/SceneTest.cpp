@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "CoreFixture.h"
 #include "platform/core/SceneLoader.h"
@@ -213,6 +217,63 @@ TEST_F(SceneTest, EveryBadSceneFileFailsWithOneMessageAndLeavesNothingBehind) {
     EXPECT_EQ(sm().activeScene(), "First");
     ASSERT_EQ(Log::captured().size(), 1u);
     EXPECT_EQ(Log::captured()[0], "scenes/broken_ref.json: Manager: Linker.target: no object at 'Canvas/Missing'");
+}
+
+// Files built to exhaust the stack, memory or reach outside the prefab folder.
+TEST_F(SceneTest, HostileSceneFilesFailWithTheirLimit) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::temp_directory_path() / ("kerb-hostile-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data / "scenes" / "prefabs" / "bomb");
+    const auto write = [](const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; };
+    // Nine prefabs, each holding four of the next: 4^9 objects once expanded.
+    for (int n = 1; n <= 9; ++n) {
+        std::string kids;
+        for (int k = 0; k < 4 && n < 9; ++k) kids += std::string(k ? "," : "") + "{\"prefab\": \"bomb/b" + std::to_string(n + 1) + "\"}";
+        write(data / "scenes" / "prefabs" / "bomb" / ("b" + std::to_string(n) + ".json"), "{\"name\": \"B\", \"children\": [" + kids + "]}");
+    }
+    write(data / "outside.json", R"({"name": "Outside"})");
+    write(data / "scenes" / "huge.json", R"({"objects": [)" + std::string(17u << 20, ' ') + "]}");
+    Paths::setDataDir(data);
+
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string nested = repeat(R"({"name": "A", "children": [)", 30000) + R"({"name": "A"})" + repeat("]}", 30000);
+    const std::string deepValue = std::string(30000, '[') + "1" + std::string(30000, ']');
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"children nested 30000 deep", R"({"objects": [)" + nested + "]}", "children nested deeper than 256 levels"},
+        {"a field value nested 30000 deep",
+         R"({"objects": [{"name": "A", "components": [{"type": "Linker", "points": )" + deepValue + "}]}]}",
+         "Linker.points: value nested deeper than 64 levels"},
+        {"prefab bomb", R"({"objects": [{"prefab": "bomb/b1"}]})", "more than 100000 objects with the prefabs expanded"},
+        {"absolute prefab name", R"({"objects": [{"prefab": ")" + (data / "outside").string() + "\"}]}", "is missing"},
+        {"prefab name leaving the folder", R"({"objects": [{"prefab": "../../outside"}]})", "is missing"},
+        {"prefab name with a dot part", R"({"objects": [{"prefab": "bomb/./b9"}]})", "is missing"},
+    };
+    const size_t before = world().objectCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto b = SceneBuild::fromText(c.text, "scenes/hostile.json");
+        EXPECT_FALSE(b->run());
+        EXPECT_NE(b->error().find(c.message), std::string::npos) << b->error();
+        b.reset();
+        EXPECT_EQ(world().objectCount(), before);
+    }
+    SceneBuild huge(data / "scenes" / "huge.json");
+    EXPECT_FALSE(huge.run());
+    EXPECT_EQ(huge.error(), "scenes/huge.json: larger than 16 MB, not read");
+    // A name inside the folder still loads.
+    EXPECT_TRUE(SceneBuild::fromText(R"({"objects": [{"prefab": "bomb/b9"}]})", "ok.json")->run());
+
+    Paths::setDataDir(std::string(KERB_SOURCE_DIR) + "/tests/fixtures");
+    fs::remove_all(data);
 }
 
 TEST_F(SceneTest, ARunRepeatsExactly) {

@@ -121,7 +121,7 @@ TEST_F(AdMediationTest, OutOfRangeDurationIsBoundedWithOneLine) {
     layer().network("AdMob")->showInterstitial({});
     EXPECT_FLOAT_EQ(layer().fullScreen().duration, 0.5f);
     EXPECT_EQ(std::count_if(Log::captured().begin(), Log::captured().end(),
-                            [](const std::string& l) { return l.find("interstitialSeconds is out of range") != std::string::npos; }),
+                            [](const std::string& l) { return l.find("interstitialSeconds is out of range; using 0.5 s") != std::string::npos; }),
               1);
 }
 
