@@ -10,6 +10,8 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/vehicles/VehicleStandardInput.h"
 #include "platform/ui/Text.h"
 #include "services/AdsManager.h"
 #include "state/Keys.h"
@@ -42,7 +44,8 @@ void HudCameraScript::describe(TypeBuilder<HudCameraScript>& t) {
         .method("LevelFailed", &HudCameraScript::LevelFailed)
         .method("NitroButtonClickedDown", &HudCameraScript::NitroButtonClickedDown)
         .method("NitroButtonClickedUp", &HudCameraScript::NitroButtonClickedUp)
-        .method("TimeCalcultion", &HudCameraScript::TimeCalcultion);
+        .method("TimeCalcultion", &HudCameraScript::TimeCalcultion)
+        .method("ResetVehicle", &HudCameraScript::ResetVehicle);
 }
 
 namespace {
@@ -146,6 +149,17 @@ Routine HudCameraScript::HideShow() {
 
 void HudCameraScript::onFrame() {
     if (keys::modeSelect.read() == keys::ModeSelectKey::career && !noRoute_) TimeCalcultion();
+    // The key works while the player drives, as the button does (both live with the controls).
+    const Object* c = controls.get();
+    if (Input::keyDown("r") && c && c->activeInHierarchy() && Time::timeScale() > 0.f) ResetVehicle();
+}
+
+void HudCameraScript::ResetVehicle() {
+    Object* player = world().findWithTag("Player");
+    auto* in = player ? player->getComponent<VehicleStandardInput>() : nullptr;
+    if (!in) return;
+    playClickSound();
+    in->ResetCar();
 }
 
 void HudCameraScript::TimeCalcultion() {

@@ -62,6 +62,9 @@ public:
     void NitroButtonClickedDown();
     void NitroButtonClickedUp();
     void TimeCalcultion();
+    /// Puts the player's vehicle back on the road at the last checkpoint passed (the reset
+    /// button and the R key); the clock and the route go on as they were.
+    void ResetVehicle();
 
     /// The route of the level being played, or nullptr when "Level" names no entry of `levels`.
     const LevelInfo* currentLevel() const;

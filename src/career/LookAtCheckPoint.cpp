@@ -5,6 +5,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "platform/vehicles/VehicleController.h"
 #include "state/Keys.h"
 
 namespace kerb {
@@ -16,6 +17,7 @@ void LookAtCheckPoint::describe(TypeBuilder<LookAtCheckPoint>& t) {
 void LookAtCheckPoint::onBegin() {
     Time::setTimeScale(1.f);
     levelPrefs = keys::Level.read();
+    if (auto* v = object().getComponent<VehicleController>()) v->setResetPose(object().position(), object().eulerAngles().y);
 }
 
 void LookAtCheckPoint::onZoneEnter(Collider& other) {
@@ -35,6 +37,8 @@ void LookAtCheckPoint::onZoneEnter(Collider& other) {
             Log::line("is triggerd");
             ++count;
             hud->mytime += HudCameraScript::kCheckpointBonus;
+            if (auto* v = object().getComponent<VehicleController>())
+                v->setResetPose(zone.position() + vec3(0.f, kRideHeight, 0.f), zone.eulerAngles().y);
             const ObjectRef& next =
                 count == static_cast<int>(level->checkPoints.size()) ? level->EndPoint : level->checkPoints[count];
             if (Object* o = next.get()) o->setActive(true);

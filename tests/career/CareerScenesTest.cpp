@@ -131,6 +131,50 @@ TEST_F(CareerScenesTest, TheWheelTurnsWithTheKeysAndThePedalsShowWhenTheyArePres
     Input::reset();
 }
 
+TEST_F(CareerScenesTest, ResetPutsTheCarUprightAtTheLastCheckpointAndChangesNothingElse) {
+    keys::modeSelect.write(1);
+    keys::Level.write(2);
+    keys::info.write(1);
+    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    frames(300);  // through the count: the controls are up
+    HudCameraScript* hud = HudCameraScript::instance.get();
+    Object* car = world().findWithTag("Player");
+    Object* route = world().findByPath("Routes/Level2");
+    ASSERT_TRUE(hud && car && route);
+    ASSERT_TRUE(world().findByPath("CareerHUD/controls")->activeSelf());
+    struct Case {
+        const char* passed;  // the checkpoint driven through first, or none
+        vec3 expectedAt;
+        float expectedHeading;
+    };
+    const vec3 start = car->position();
+    for (const Case& c : {Case{nullptr, start, 0.f}, Case{"CheckPoint1", {0.f, 0.6f, 60.f}, 0.f}}) {
+        SCOPED_TRACE(c.passed ? c.passed : "none");
+        if (c.passed) {
+            car->setPosition(route->findChild(c.passed)->position() + vec3(0.f, 0.6f, 0.f));
+            frames(3);
+            ASSERT_EQ(car->getComponent<LookAtCheckPoint>()->count, 1);
+        }
+        // Wedged on its side against a building off the road.
+        car->setPosition({12.f, 1.f, 20.f});
+        car->setEulerAngles({0.f, 130.f, 85.f});
+        frames(30);
+        const float clock = hud->mytime;
+        Input::setKey("r", true);
+        frames(1);
+        Input::setKey("r", false);
+        frames(90);
+        EXPECT_NEAR(car->position().x, c.expectedAt.x, 0.3f);
+        EXPECT_NEAR(car->position().z, c.expectedAt.z, 0.5f);
+        EXPECT_NEAR(car->position().y, 0.3f, 0.25f) << "settled on its wheels on the road";
+        EXPECT_GT(car->up().y, 0.99f) << "upright";
+        EXPECT_NEAR(car->eulerAngles().y, c.expectedHeading, 1.f);
+        EXPECT_GT(hud->mytime, clock) << "the clock goes on";
+        EXPECT_EQ(car->getComponent<LookAtCheckPoint>()->count, c.passed ? 1 : 0);
+        EXPECT_EQ(route->findChild("CheckPoint2")->activeSelf(), c.passed != nullptr);
+    }
+}
+
 TEST_F(CareerScenesTest, ResultScreenHasEveryPanelAndNextSitsOnTheCompletePanelOnly) {
     keys::Level.write(10);
     keys::GameOver.write("Crash");

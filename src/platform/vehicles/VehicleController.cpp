@@ -96,10 +96,17 @@ void VehicleController::onDisable() {
         }
 }
 
+void VehicleController::setResetPose(vec3 positionWS, float headingDegrees) {
+    hasResetPose_ = true;
+    resetPosition_ = positionWS;
+    resetHeading_ = headingDegrees;
+}
+
 void VehicleController::resetVehicle() {
     Rigidbody* rb = rigidbody();
-    const float yaw = object().eulerAngles().y;
-    object().setPosition(object().position() + vec3(0.f, tuning.resetLift, 0.f));
+    const float yaw = hasResetPose_ ? resetHeading_ : object().eulerAngles().y;
+    const vec3 at = hasResetPose_ ? resetPosition_ : object().position();
+    object().setPosition(at + vec3(0.f, tuning.resetLift, 0.f));
     object().setEulerAngles({0.f, yaw, 0.f});
     steerAngle_ = 0.f;
     if (rb) {

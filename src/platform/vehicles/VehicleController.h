@@ -70,8 +70,13 @@ public:
     /// Steering angle of the front wheels now, degrees (negative left).
     float steerAngle() const { return steerAngle_; }
 
-    /// Puts the vehicle upright at rest, a little above where it is, facing the same way.
+    /// Puts the vehicle upright at rest, a little above the reset pose if one is set, else a
+    /// little above where it is, facing the same way.
     void resetVehicle();
+    /// Where resetVehicle puts the vehicle from now on: world position (metres, where its origin
+    /// stands on the road) and heading (degrees about the vertical).
+    void setResetPose(vec3 positionWS, float headingDegrees);
+    bool hasResetPose() const { return hasResetPose_; }
 
     void onEnable() override;
     void onDisable() override;
@@ -85,6 +90,9 @@ private:
     std::vector<bool> front_;
     Ref<Rigidbody> rigidbody_;
     float steerAngle_ = 0.f;
+    bool hasResetPose_ = false;
+    vec3 resetPosition_{0.f};
+    float resetHeading_ = 0.f;
 };
 
 }  // namespace kerb
