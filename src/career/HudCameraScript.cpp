@@ -84,6 +84,9 @@ void HudCameraScript::onCreate() {
         show(nitrobutton);
     }
     if (mode == keys::ModeSelectKey::career) LStart();
+    // Every start hides the panel, with or without a route: left up, it sits above the
+    // instructions and takes their OK tap, and the countdown would never start.
+    hide(Loading);
     if (keys::info.read() != 0) {
         OnclickInfo();
         return;

@@ -177,7 +177,7 @@ TEST_F(HudCameraScriptTest, ALevelWithoutARouteLogsOnceAndDrivesLikeNoMode) {
         ASSERT_EQ(Log::captured().size(), 1u) << level;
         EXPECT_NE(Log::captured()[0].find("no route"), std::string::npos);
         EXPECT_EQ(hud->currentLevel(), nullptr);
-        EXPECT_TRUE(loading->activeSelf());  // as without a mode: the first tick hides it
+        EXPECT_FALSE(loading->activeSelf());  // nothing may cover the instructions' OK
         frames(250);
         for (Object* r : routes) EXPECT_FALSE(r->activeSelf()) << level;
         EXPECT_FLOAT_EQ(hud->mytime, 0.f);

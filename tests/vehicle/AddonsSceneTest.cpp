@@ -2,11 +2,15 @@
 // roadblock, a crash that dents, nitro with its flames and pickups, the dashboard speedometer.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "../platform/core/CoreFixture.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Settings.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
+#include "platform/render/LensFlare.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/store/Store.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -94,6 +98,33 @@ TEST_F(AddonsSceneTest, ACrashIntoTheParkedTruckDentsTheCarWithNitroAndFlames) {
     EXPECT_NE(std::find(log.begin(), log.end(), "Collision Entered"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Colliding"), log.end());  // the truck's own log
     EXPECT_GT(mesh->version, undented);
+}
+
+// The manager switches the chosen car on once, after the scene has begun, so the routines its
+// add-ons start are never cut short by a deactivation.
+TEST_F(AddonsSceneTest, TheDrivenCarsLightBarFlashesAndItsFlameAnimates) {
+    keys::Vehicle.write(2);
+    ASSERT_EQ(SceneManager::get().loadNow("AddonsTest"), "");
+    frames(1);
+    ASSERT_TRUE(at("Cars/Car2")->activeInHierarchy());
+    EXPECT_FALSE(at("Cars/Car1")->activeInHierarchy());
+    Component* hud = world().findComponentByType("HudCameraScript");
+    ASSERT_TRUE(hud && hud->callMethod("NitroButtonClickedDown"));
+    auto* blue = at("Cars/Car2/body/LightBar/Blue")->getComponent<LensFlare>();
+    auto* red = at("Cars/Car2/body/LightBar/Red")->getComponent<LensFlare>();
+    auto* flame = at("Cars/Car2/body/AfterBurner1/Flame")->getComponent<SpriteRenderer>();
+    std::set<std::string> sprites;
+    int blueOn = 0, redOn = 0;
+    for (int i = 0; i < 120; ++i) {
+        frames(1);
+        blueOn += blue->enabled();
+        redOn += red->enabled();
+        if (flame->enabled() && flame->object().activeInHierarchy()) sprites.insert(flame->sprite);
+    }
+    EXPECT_GT(blueOn, 0);
+    EXPECT_GT(redOn, 0);
+    EXPECT_LT(blueOn + redOn, 120);  // it flashes, not glows
+    EXPECT_EQ(sprites.size(), 4u);
 }
 
 TEST_F(AddonsSceneTest, APickupOnTheStreetRefillsTheBar) {
