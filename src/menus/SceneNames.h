@@ -12,6 +12,7 @@ inline constexpr std::string_view MainMenu = "Main Menu";
 inline constexpr std::string_view GamePlay = "GamePlay";
 inline constexpr std::string_view GameOver = "Game Over";
 inline constexpr std::string_view FreeMode = "FreeMode";
+inline constexpr std::string_view Tutorial = "Tutorial";
 
 // Second family.
 inline constexpr std::string_view Loading = "Loading";

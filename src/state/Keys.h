@@ -163,4 +163,9 @@ inline constexpr FloatKey BusSpeed{"BusSpeed"};
 inline constexpr FloatKey JoyStickValX{"JoyStickValX"};
 inline constexpr FloatKey JoyStickValY{"JoyStickValY"};
 
+// ---- free roam -------------------------------------------------------------------------------
+
+/// 1 once the tutorial drive has been finished or skipped; the first free roam starts with it.
+inline constexpr IntKey TutorialDone{"TutorialDone"};
+
 }  // namespace kerb::keys

@@ -1,0 +1,43 @@
+#include "freemode/FreeModeKeys.h"
+
+#include "freemode/FreeModeGameManager.h"
+#include "freemode/GetPoints.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Text.h"
+
+namespace kerb {
+
+KERB_COMPONENT(FreeModeKeys);
+KERB_COMPONENT(PointsLabel);
+
+void FreeModeKeys::describe(TypeBuilder<FreeModeKeys>& t) { t.field("skipDialog", &FreeModeKeys::skipDialog); }
+
+void FreeModeKeys::onFrame() {
+    FreeModeGameManager* m = FreeModeGameManager::instance.get();
+    if (!m) return;
+    if (const Object* d = skipDialog.get(); d && d->activeInHierarchy()) return;
+    if (Input::keyDown("escape") || Input::keyDown("p")) {
+        if (m->isPause) m->resumeFunction();
+        else m->PauseButton();
+    }
+    if (m->isPause) return;
+    if (Input::keyDown("c")) m->switchCameraFunction();
+    if (Input::keyDown("r")) m->ResetCar1();
+    // The nitro add-on is optional: reached by name so the keys work without it.
+    if (Input::keyDown("n"))
+        if (Component* nitro = world().findComponentByType("VehicleNitro")) nitro->callMethod("NitroButtonClickedDown1");
+    if (Input::keyUp("n"))
+        if (Component* nitro = world().findComponentByType("VehicleNitro")) nitro->callMethod("NitroButtonClickedUp1");
+}
+
+void PointsLabel::onFrame() {
+    const GetPoints* points = GetPoints::instance.get();
+    const int score = points ? points->score : 0;
+    if (score == shown_) return;
+    shown_ = score;
+    if (Text* t = object().getComponent<Text>()) t->text = std::to_string(score) + " PTS";
+}
+
+}  // namespace kerb

@@ -1,0 +1,28 @@
+#pragma once
+// Keyboard shortcuts for the free-roam HUD buttons, for players at a desk: C cycles the views,
+// R resets the vehicle, Escape or P pauses and resumes, N (held) fires the nitro.
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/TypeRegistry.h"
+
+namespace kerb {
+
+class FreeModeKeys : public Component {
+public:
+    ObjectRef skipDialog;  ///< while it is open the keys leave the game alone
+
+    void onFrame() override;
+    static void describe(TypeBuilder<FreeModeKeys>& t);
+};
+
+/// Shows the points of the vehicle's GetPoints on a label.
+class PointsLabel : public Component {
+public:
+    void onFrame() override;
+    static void describe(TypeBuilder<PointsLabel>&) {}
+
+private:
+    int shown_ = -1;
+};
+
+}  // namespace kerb

@@ -1,0 +1,105 @@
+#include "freemode/GetPoints.h"
+
+#include <string_view>
+
+#include "platform/core/Object.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/core/World.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace kerb {
+
+KERB_COMPONENT(GetPoints);
+
+void GetPoints::describe(TypeBuilder<GetPoints>& t) {
+    t.field("score", &GetPoints::score)
+        .field("foot", &GetPoints::foot)
+        .field("tri", &GetPoints::tri)
+        .field("vlc", &GetPoints::vlc)
+        .field("targetEffect", &GetPoints::targetEffect)
+        .field("targetEffectPrefab", &GetPoints::targetEffectPrefab)
+        .field("footballs", &GetPoints::footballs);
+}
+
+namespace {
+void loosen(Object& prop) {
+    if (Rigidbody* rb = prop.getComponent<Rigidbody>()) rb->setKinematic(false);
+}
+}  // namespace
+
+void GetPoints::onCreate() { instance = this; }
+
+void GetPoints::onDestroy() {
+    if (instance.get() == this) instance = nullptr;
+}
+
+void GetPoints::onBegin() {
+    footballs.clear();
+    for (Object* o : world().findAllWithTag("cards")) footballs.push_back(o);
+}
+
+void GetPoints::scoreProp(Object& prop, const ObjectRef& popup, int points) {
+    if (Object* p = popup.get()) p->setActive(true);
+    prop.setTag("Untagged");
+    score += points;
+    startRoutine(off());
+}
+
+Routine GetPoints::off() {
+    co_await wait(kPopupSeconds);
+    for (const ObjectRef* p : {&foot, &tri, &vlc})
+        if (Object* o = p->get()) o->setActive(false);
+}
+
+void GetPoints::onZoneEnter(Collider& other) {
+    Object& prop = other.object();
+    if (prop.compareTag("football")) {
+        loosen(prop);
+        scoreProp(prop, foot, kFootballPoints);
+    } else if (prop.compareTag("card")) {
+        // One card brings the whole stack down.
+        for (const ObjectRef& c : footballs)
+            if (Object* o = c.get()) loosen(*o);
+        scoreProp(prop, foot, kFootballPoints);
+    } else if (prop.compareTag("cards")) {
+        scoreProp(prop, foot, kFootballPoints);
+    }
+}
+
+void GetPoints::hitTarget(Object& prop) {
+    prop.setActive(false);
+    if (Object* fx = targetEffect.get()) {
+        fx->setPosition(prop.position());
+        if (!targetEffectPrefab.empty())
+            if (Object* copy = instantiatePrefab(targetEffectPrefab)) {
+                copy->setPosition(prop.position());
+                copy->setActive(true);
+            }
+    }
+    prop.setTag("Untagged");
+    score += kPropPoints;
+    if (Object* p = tri.get()) p->setActive(true);
+    startRoutine(off());
+}
+
+void GetPoints::onContact(const Collision& collision) {
+    Object* prop = collision.object();
+    if (!prop) return;
+    struct Rule {
+        const char* tag;
+        const ObjectRef* popup;
+        int points;
+    };
+    const Rule rules[] = {{"football", &foot, kFootballPoints}, {"bottle", &tri, kPropPoints},
+                          {"vlc", &vlc, kPropPoints},           {"box", &tri, kPropPoints},
+                          {"target", &tri, kPropPoints},        {"pipe", &tri, kPropPoints}};
+    for (const Rule& r : rules) {
+        if (!prop->compareTag(r.tag)) continue;
+        if (std::string_view(r.tag) == "target") hitTarget(*prop);
+        else scoreProp(*prop, *r.popup, r.points);
+        return;  // scoring untags the prop: one rule at most
+    }
+}
+
+}  // namespace kerb

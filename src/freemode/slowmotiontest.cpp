@@ -1,0 +1,15 @@
+#include "freemode/slowmotiontest.h"
+
+#include "platform/core/Time.h"
+
+namespace kerb {
+
+KERB_COMPONENT(slowmotiontest);
+
+void slowmotiontest::onBegin() { Time::setTimeScale(1.f); }
+
+void slowmotiontest::onFrame() {
+    if (Time::timeScale() == 1.f) Time::setTimeScale(kSlowScale);
+}
+
+}  // namespace kerb
