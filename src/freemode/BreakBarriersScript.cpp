@@ -7,7 +7,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(BreakBarriersScript);
 
 void BreakBarriersScript::onContact(const Collision& collision) {
     Object* barrier = collision.object();

@@ -6,7 +6,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(FollowTarget);
 
 void FollowTarget::describe(TypeBuilder<FollowTarget>& t) {
     t.field("target", &FollowTarget::target).field("visual", &FollowTarget::visual);

@@ -7,7 +7,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(FreeModeFinish);
 
 void FreeModeFinish::describe(TypeBuilder<FreeModeFinish>& t) {
     t.field("celebration", &FreeModeFinish::celebration)

@@ -16,7 +16,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(FreeModeGameManager);
 
 void FreeModeGameManager::describe(TypeBuilder<FreeModeGameManager>& t) {
     t.field("pauseMenu", &FreeModeGameManager::pauseMenu)

@@ -9,8 +9,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(FreeModeKeys);
-KERB_COMPONENT(PointsLabel);
 
 void FreeModeKeys::describe(TypeBuilder<FreeModeKeys>& t) { t.field("skipDialog", &FreeModeKeys::skipDialog); }
 

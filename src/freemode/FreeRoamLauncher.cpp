@@ -11,7 +11,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(FreeRoamLauncher);
 
 void FreeRoamLauncher::describe(TypeBuilder<FreeRoamLauncher>& t) {
     t.field("loading", &FreeRoamLauncher::loading)

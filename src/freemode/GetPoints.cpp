@@ -10,7 +10,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(GetPoints);
 
 void GetPoints::describe(TypeBuilder<GetPoints>& t) {
     t.field("score", &GetPoints::score)

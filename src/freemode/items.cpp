@@ -6,7 +6,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(items);
 
 void items::onZoneEnter(Collider& other) {
     Object& ball = other.object();

@@ -4,7 +4,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(slowmotiontest);
 
 void slowmotiontest::onBegin() { Time::setTimeScale(1.f); }
 

@@ -7,7 +7,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(tuto);
 
 void tuto::describe(TypeBuilder<tuto>& t) {
     t.field("plybtn", &tuto::plybtn)

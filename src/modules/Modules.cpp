@@ -1,6 +1,7 @@
 #include "modules/Modules.h"
 
 #include "career/Module.h"
+#include "freemode/Module.h"
 #include "menus/Module.h"
 #include "objectives/Module.h"
 #include "platform/anim/Module.h"
@@ -40,6 +41,7 @@ void registerModules() {
     game::services::registerTypes(types);
     game::vehicle::registerTypes(types);
     game::world::registerTypes(types);
+    game::freemode::registerTypes(types);
     // Console commands (only the automation layer has any).
     automation::registerCommands(Console::commands());
 }
