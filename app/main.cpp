@@ -6,6 +6,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "menus/SceneNames.h"
 #include "platform/automation/Autopilot.h"
 #include "platform/automation/Console.h"
 #include "platform/core/Application.h"
@@ -114,7 +115,12 @@ int main(int argc, char** argv) {
     cli.add_flag("--autopilot", autopilot, "The autopilot drives (always on in the headless demo)");
     cli.add_option("--data-dir", dataDir, "Folder holding scenes/, assets/ and config/");
     cli.add_flag("--fresh-save", freshSave, "Empty the --save-dir folder first (tests)");
+    std::string family = "main";
+    cli.add_option("--family", family,
+                   "Which menus to start in: main (splash, career menus; the default) or city (the bus menus, from their loading scene)")
+        ->check(CLI::IsMember({"main", "city"}));
     CLI11_PARSE(cli, argc, argv);
+    if (family == "city" && scene.empty()) scene = std::string(scenes::Loading);
 
     registerModules();
     Engine engine;

@@ -1,0 +1,23 @@
+#include "busmenus/EnvironmentHandler.h"
+
+#include "busmenus/GameConstants.h"
+#include "menus/SceneNames.h"
+#include "platform/core/SceneManager.h"
+
+namespace kerb {
+
+KERB_COMPONENT(EnvironmentHandler);
+
+void EnvironmentHandler::describe(TypeBuilder<EnvironmentHandler>& t) {
+    t.method("EnvironmentButtonClicked", &EnvironmentHandler::EnvironmentButtonClicked)
+        .method("BackButtonClicked", &EnvironmentHandler::BackButtonClicked);
+}
+
+void EnvironmentHandler::EnvironmentButtonClicked(int index) {
+    GameConstants::enviormentNo = index;
+    SceneManager::get().loadScene(scenes::BusSelection);
+}
+
+void EnvironmentHandler::BackButtonClicked() { SceneManager::get().loadScene(scenes::SecondMainMenu); }
+
+}  // namespace kerb
