@@ -4,8 +4,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(BillBoard);
-
 void BillBoard::onFrame() {
     if (Camera* cam = Camera::main()) object().setRotation(cam->object().rotation());
 }

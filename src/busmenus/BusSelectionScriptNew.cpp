@@ -17,8 +17,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(BusSelectionScriptNew);
-
 using menu::hide;
 using menu::show;
 

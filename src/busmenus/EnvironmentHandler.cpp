@@ -6,8 +6,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(EnvironmentHandler);
-
 void EnvironmentHandler::describe(TypeBuilder<EnvironmentHandler>& t) {
     t.method("EnvironmentButtonClicked", &EnvironmentHandler::EnvironmentButtonClicked)
         .method("BackButtonClicked", &EnvironmentHandler::BackButtonClicked);

@@ -15,8 +15,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(LevelSelectionScript);
-
 void LevelSelectionScript::describe(TypeBuilder<LevelSelectionScript>& t) {
     t.field("loading", &LevelSelectionScript::loading)
         .field("slider", &LevelSelectionScript::slider)

@@ -11,8 +11,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(LevelSelectionScriptScroll);
-
 void LevelSelectionScriptScroll::describe(TypeBuilder<LevelSelectionScriptScroll>& t) {
     t.method("LevelButtonClicked", &LevelSelectionScriptScroll::LevelButtonClicked)
         .method("BackButtonClicked", &LevelSelectionScriptScroll::BackButtonClicked);

@@ -13,8 +13,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(MainMenuScriptNew);
-
 using menu::hide;
 using menu::show;
 

@@ -8,8 +8,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(ModeSelectionScript);
-
 void ModeSelectionScript::describe(TypeBuilder<ModeSelectionScript>& t) {
     t.field("loading", &ModeSelectionScript::loading)
         .field("slider", &ModeSelectionScript::slider)

@@ -12,8 +12,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(MouseOrbitScript);
-
 void MouseOrbitScript::describe(TypeBuilder<MouseOrbitScript>& t) {
     using M = MouseOrbitScript;
     t.field("target", &M::target)

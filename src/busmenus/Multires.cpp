@@ -8,8 +8,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(Multires);
-
 void Multires::describe(TypeBuilder<Multires>& t) {
     t.field("x", &Multires::x).field("y", &Multires::y);
 }

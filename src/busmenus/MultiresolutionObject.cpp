@@ -5,8 +5,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(MultiresolutionObject);
-
 void MultiresolutionObject::describe(TypeBuilder<MultiresolutionObject>& t) {
     t.field("x", &MultiresolutionObject::x).field("y", &MultiresolutionObject::y);
 }

@@ -9,8 +9,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(Rotater);
-
 void Rotater::describe(TypeBuilder<Rotater>& t) { t.field("rotationSpeed", &Rotater::rotationSpeed); }
 
 void Rotater::onBegin() { rigid = object().getComponent<Rigidbody>(); }

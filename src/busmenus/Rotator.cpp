@@ -4,8 +4,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(Rotator);
-
 void Rotator::describe(TypeBuilder<Rotator>& t) {
     t.field("curve", &Rotator::curve).field("speed", &Rotator::speed).field("time", &Rotator::time);
 }

@@ -10,8 +10,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(ScrollRectSnap);
-
 void ScrollRectSnap::describe(TypeBuilder<ScrollRectSnap>& t) {
     t.field("panel", &ScrollRectSnap::panel)
         .field("btn", &ScrollRectSnap::btn)

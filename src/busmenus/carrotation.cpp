@@ -2,8 +2,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(carrotation);
-
 void carrotation::describe(TypeBuilder<carrotation>& t) { t.field("movingspeed", &carrotation::movingspeed); }
 
 void carrotation::onFrame() { object().rotateLocal(vec3(0.f, movingspeed, 0.f)); }

@@ -8,8 +8,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(lerpcamera);
-
 void lerpcamera::describe(TypeBuilder<lerpcamera>& t) {
     t.field("from", &lerpcamera::from).field("to", &lerpcamera::to).field("speed", &lerpcamera::speed);
 }

@@ -5,8 +5,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(rotatecamera);
-
 void rotatecamera::describe(TypeBuilder<rotatecamera>& t) {
     t.field("target", &rotatecamera::target).field("speedMod", &rotatecamera::speedMod);
 }

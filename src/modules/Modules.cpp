@@ -1,5 +1,6 @@
 #include "modules/Modules.h"
 
+#include "busmenus/Module.h"
 #include "career/Module.h"
 #include "freemode/Module.h"
 #include "menus/Module.h"
@@ -37,6 +38,7 @@ void registerModules() {
     // The game.
     game::career::registerTypes(types);
     game::menus::registerTypes(types);
+    game::busmenus::registerTypes(types);
     game::objectives::registerTypes(types);
     game::services::registerTypes(types);
     game::vehicle::registerTypes(types);
