@@ -18,6 +18,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/WindowFrontEnd.h"
 #include "platform/store/Store.h"
 #include "SaveNotice.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     Store::instance().open(!demoSave.empty() ? demoSave : saveDir.empty() ? defaultSaveDir() : fs::path(saveDir));
     if (!Store::instance().saving()) showSaveNotice(Store::instance().notSavingReason());
     scenes.addSceneChangeListener([](const std::string&) { Store::instance().flush(); });
+    scenes.addSceneChangeListener([](const std::string&) { checkSprites(); });
     Application::addFocusLostListener([] { Store::instance().flush(); });
 
     if (levelDemo && level == 0) level = 1;

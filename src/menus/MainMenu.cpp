@@ -3,6 +3,7 @@
 #include "menus/MenuObjects.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Application.h"
+#include "platform/core/Math.h"
 #include "platform/input/Input.h"
 #include "services/AchievementsLeaderboard.h"
 #include "services/AdsManager.h"
@@ -49,7 +50,7 @@ void MainMenu::onEnable() {
         hide(RateUsDialog);
     else if (rated == 0 && openings % kRateEvery == 0)
         show(RateUsDialog);
-    keys::ShowRateDialog.write(openings + 1);
+    keys::ShowRateDialog.write(addSaturated(openings, 1));
 }
 
 void MainMenu::onFrame() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/core/World.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/LensFlare.h"
@@ -42,7 +43,7 @@ void VehicleRoster::beforeRosterBegin(VehicleManager& manager) {
     // A new roster is a new drive: a finish reached in an earlier scene must not lock this one.
     StuntFinish::isOver = false;
     AssignCars(manager);
-    manager.defaultVehicle = keys::Vehicle.read(keys::Vehicle.forManager) - 1;
+    manager.defaultVehicle = addSaturated(keys::Vehicle.read(keys::Vehicle.forManager), -1);
 }
 
 void VehicleRoster::raceInputSet(VehicleStandardInput& input, float value) {

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
+#include <limits>
 
 namespace kerb {
 
@@ -13,6 +14,14 @@ using vec3 = glm::vec3;
 using vec4 = glm::vec4;
 using quat = glm::quat;
 using mat4 = glm::mat4;
+
+/// a + b held at the limits of int instead of overflowing: stored counters and ids come from a
+/// file and may already sit at a limit.
+inline int addSaturated(int a, int b) {
+    int sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    return sum;
+}
 
 /// Rotation from Euler angles in degrees, applied Z, then X, then Y (yaw last), so that
 /// (0, yaw, 0) turns about the up axis and (pitch, 0, 0) tilts the nose.

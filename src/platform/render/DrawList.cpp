@@ -8,6 +8,8 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/Textures.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/UiSystem.h"
 
 namespace kerb {
@@ -99,6 +101,15 @@ void buildDrawList(SceneDrawList& out) {
         out.views.push_back(v);
     }
     UiSystem::get().buildDrawList(out.ui);
+}
+
+void checkSprites() {
+    World::get().forEachObject([](Object& o) {
+        for (const auto& cp : o.components()) {
+            if (auto* s = dynamic_cast<const SpriteRenderer*>(cp.get())) Textures::check(s->sprite);
+            else if (auto* i = dynamic_cast<const Image*>(cp.get())) Textures::check(i->sprite);
+        }
+    });
 }
 
 }  // namespace kerb

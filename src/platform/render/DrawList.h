@@ -62,5 +62,8 @@ struct SceneDrawList {
 /// Gathers the current frame from the world (every active camera, renderer, sprite, flare and
 /// canvas).
 void buildDrawList(SceneDrawList& out);
+/// Checks the sprite of every world sprite and UI image in the world, active or not, so a
+/// missing picture is reported at scene load even when nothing draws (headless).
+void checkSprites();
 
 }  // namespace kerb

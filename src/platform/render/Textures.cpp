@@ -3,10 +3,12 @@
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -65,12 +67,21 @@ std::unique_ptr<TextureData> builtIn(const std::string& name) {
 }
 
 bool safeName(const std::string& n) {
-    return n.find("..") == std::string::npos && n.find('\\') == std::string::npos && n.front() != '/';
+    return !n.empty() && n.find("..") == std::string::npos && n.find('\\') == std::string::npos && n.front() != '/';
+}
+
+std::string spriteFile(const std::string& name) { return (Paths::assetsDir() / "sprites" / (name + ".png")).string(); }
+
+// One line per missing name for the whole run, whether it was first met drawing or checking.
+void reportMissing(const std::string& name) {
+    static std::set<std::string> reported;
+    if (reported.insert(name).second)
+        Log::line("no sprite named '" + name + "' (assets/sprites/" + name + ".png): drawn plain");
 }
 
 std::unique_ptr<TextureData> fromFile(const std::string& name) {
     if (!safeName(name)) return nullptr;
-    const std::string file = (Paths::assetsDir() / "sprites" / (name + ".png")).string();
+    const std::string file = spriteFile(name);
     int w = 0, h = 0, n = 0;
     stbi_uc* data = stbi_load(file.c_str(), &w, &h, &n, 4);
     if (!data) return nullptr;
@@ -104,12 +115,20 @@ const TextureData& Textures::get(const std::string& name) {
     auto t = builtIn(name);
     if (!t) t = fromFile(name);
     if (!t) {
-        Log::line("no sprite named '" + name + "' (assets/sprites/" + name + ".png): drawn plain");
+        reportMissing(name);
         t = builtIn("");
     }
     return *c.emplace(name, std::move(t)).first->second;
 }
 
 void Textures::clear() { cache().clear(); }
+
+bool Textures::check(const std::string& name) {
+    if (name.empty() || name.rfind("#font:", 0) == 0 || cache().count(name) || builtIn(name)) return true;
+    std::error_code ec;
+    if (safeName(name) && std::filesystem::is_regular_file(spriteFile(name), ec)) return true;
+    reportMissing(name);
+    return false;
+}
 
 }  // namespace kerb

@@ -20,6 +20,9 @@ public:
     static const TextureData& get(const std::string& name);
     /// Forgets loaded pictures (tests).
     static void clear();
+    /// Whether a picture of that name exists, without loading it; a missing name gets the same
+    /// one log line as when it is first drawn.
+    static bool check(const std::string& name);
 };
 
 }  // namespace kerb

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/core/Log.h"
+#include "platform/core/Math.h"
 #include "platform/services/ServiceFile.h"
 
 namespace kerb {
@@ -70,8 +71,13 @@ void Notifications::load() const {
         items_.push_back(std::move(n));
         if (items_.size() == kMaxNotifications) break;
     }
-    for (const auto& n : items_) nextId_ = std::max(nextId_, n.id + 1);
-    if (nextId_ <= 0) nextId_ = 1;  // wrapped: ids only need to differ from the few kept
+    for (const auto& n : items_) nextId_ = std::max(nextId_, addSaturated(n.id, 1));
+    // Past the last id: start again at 1; ids only need to differ from the few kept.
+    const auto taken = [&](int id) {
+        return std::any_of(items_.begin(), items_.end(), [id](const LocalNotification& n) { return n.id == id; });
+    };
+    if (taken(nextId_)) nextId_ = 1;
+    while (taken(nextId_)) ++nextId_;
 }
 
 void Notifications::save() const {

@@ -17,7 +17,7 @@ void VehicleManager::onBegin() {
         if (VehicleController* v = r.get()) disableVehicle(*v);
     const int count = static_cast<int>(vehicles.size());
     if (defaultVehicle < 0 || defaultVehicle >= count || !vehicles[static_cast<size_t>(defaultVehicle)].get()) {
-        Log::line("VehicleManager on " + object().path() + ": vehicle " + std::to_string(defaultVehicle + 1) +
+        Log::line("VehicleManager on " + object().path() + ": vehicle " + std::to_string(defaultVehicle + 1LL) +
                   " is not in its roster of " + std::to_string(count) + "; no vehicle is driven");
         return;
     }

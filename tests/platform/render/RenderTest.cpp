@@ -7,6 +7,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/render/Textures.h"
+#include "platform/ui/Image.h"
 
 namespace kerb::test {
 namespace {
@@ -101,6 +104,23 @@ TEST_F(RenderTest, DrawListHoldsWhatIsSwitchedOnWithWorldMatrices) {
     a->setActive(false);
     buildDrawList(list);
     EXPECT_TRUE(list.meshes.empty());
+}
+
+// Headless runs draw nothing, so pictures are checked at scene load: once per missing name.
+TEST_F(RenderTest, AMissingSpriteIsLoggedOnceWhetherCheckedOrDrawn) {
+    Log::clear();
+    world().createObject("A")->addComponent<Image>()->sprite = "no_such_picture";
+    world().createObject("B")->addComponent<Image>()->sprite = "no_such_picture";
+    Object* hidden = world().createObject("C");
+    hidden->addComponent<SpriteRenderer>()->sprite = "no_such_flame";
+    hidden->setActive(false);
+    world().createObject("D")->addComponent<Image>()->sprite = "circle";
+    checkSprites();
+    checkSprites();
+    Textures::get("no_such_picture");
+    ASSERT_EQ(Log::captured().size(), 2u);
+    EXPECT_EQ(Log::captured()[0], "no sprite named 'no_such_picture' (assets/sprites/no_such_picture.png): drawn plain");
+    EXPECT_NE(Log::captured()[1].find("'no_such_flame'"), std::string::npos);
 }
 
 }  // namespace

@@ -57,6 +57,20 @@ TEST_F(NotificationsTest, ANegativeDelayMeansNowAndIsDeliveredAtOnce) {
     EXPECT_EQ(service().delivered()[0].delaySeconds, 0);
 }
 
+TEST_F(NotificationsTest, AStoredIdAtTheLimitGivesTheNextOneAFreeId) {
+    const std::pair<const char*, int> cases[] = {
+        {R"({"version": 1, "notifications": [{"id": 2147483647}]})", 1},
+        {R"({"version": 1, "notifications": [{"id": 2147483647}, {"id": 1}, {"id": 2}]})", 3},
+        {R"({"version": 1, "notifications": [{"id": 2147483646}]})", 2147483647},
+    };
+    for (const auto& [text, next] : cases) {
+        Store::instance().close();
+        std::ofstream(saveDir / Notifications::kFileName) << text;
+        openStore();
+        EXPECT_EQ(service().send("t", "x", 10, "a", "b", ""), next) << text;
+    }
+}
+
 TEST_F(NotificationsTest, UnreadableFileIsSetAsideAndTheServiceStartsEmpty) {
     for (const char* text : {"{not json", "[1, 2]", "{\"version\": 1, \"notifications\": [{\"id\": \"x\"}, 7, {\"id\": 4, \"title\": 3}]}"}) {
         Store::instance().close();
