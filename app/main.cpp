@@ -23,6 +23,7 @@
 #include "platform/store/Store.h"
 #include "SaveNotice.h"
 #include "modules/Modules.h"
+#include "menus/SceneNames.h"
 #include "state/Keys.h"
 
 namespace fs = std::filesystem;
@@ -75,11 +76,11 @@ void startLevel(int level) {
 // The headless demo: the autopilot plays one career level and reports how it went.
 int runLevelDemo(Engine& engine, FrontEnd& fe, int level, double seconds) {
     std::cout << "headless demo: the autopilot drives career level " << level << std::endl;
-    while (!Application::quitRequested() && SceneManager::get().activeScene() != "Game Over" &&
+    while (!Application::quitRequested() && SceneManager::get().activeScene() != scenes::GameOver &&
            Time::realtime() < seconds)
         runFrame(engine, fe);
     const int passed = Autopilot::get().status().checkpointsPassed;
-    if (SceneManager::get().activeScene() != "Game Over") {
+    if (SceneManager::get().activeScene() != scenes::GameOver) {
         std::cout << "level " << level << " not finished after " << static_cast<int>(seconds) << " s, " << passed
                   << " checkpoints passed" << std::endl;
         return 1;
@@ -169,9 +170,9 @@ int main(int argc, char** argv) {
     std::string start = scene.empty() ? (scenes.catalogue().empty() ? "" : scenes.catalogue().front().name) : scene;
     if (level > 0) {
         startLevel(level);
-        start = "GamePlay";
+        start = std::string(scenes::GamePlay);
     }
-    if (!start.empty() && !scenes.loadNow(start).empty()) return 2;
+    if (!start.empty() && !scenes.loadNow(start).ok()) return 2;
     if (autopilot || levelDemo) Autopilot::get().setOn(true);
 
     int rc = 0;

@@ -11,6 +11,7 @@
 #include "platform/ui/Text.h"
 #include "services/AchievementsLeaderboard.h"
 #include "services/AdsManager.h"
+#include "menus/SceneNames.h"
 #include "state/Keys.h"
 
 namespace kerb {
@@ -89,7 +90,7 @@ void FinalGameOver::Restart() {
 
 Routine FinalGameOver::Wait() {
     co_await wait(2.0);
-    SceneManager::get().loadScene("GamePlay");
+    SceneManager::get().loadScene(scenes::GamePlay);
 }
 
 void FinalGameOver::Next() {
@@ -104,7 +105,7 @@ void FinalGameOver::Next() {
 
 Routine FinalGameOver::Wait2() {
     co_await wait(2.0);
-    SceneManager::get().loadSceneAsync("GamePlay");
+    SceneManager::get().loadSceneAsync(scenes::GamePlay);
 }
 
 void FinalGameOver::mainMenu() {
@@ -116,7 +117,7 @@ void FinalGameOver::mainMenu() {
 
 Routine FinalGameOver::Wait1() {
     co_await wait(2.0);
-    SceneManager::get().loadSceneAsync("Main Menu");
+    SceneManager::get().loadSceneAsync(scenes::MainMenu);
 }
 
 void FinalGameOver::rateusnow() {

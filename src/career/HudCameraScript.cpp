@@ -14,7 +14,9 @@
 #include "platform/vehicles/VehicleStandardInput.h"
 #include "platform/ui/Text.h"
 #include "services/AdsManager.h"
+#include "menus/SceneNames.h"
 #include "state/Keys.h"
+#include "vehicle/VehicleNitro.h"
 
 namespace kerb {
 
@@ -176,7 +178,7 @@ void HudCameraScript::LevelComplete() {
     keys::Time.write(static_cast<int>(mytime));
     hide(controls);
     keys::GameOver.write(keys::GameOverKey::levelComplete);
-    SceneManager::get().loadScene("Game Over");
+    SceneManager::get().loadScene(scenes::GameOver);
 }
 
 void HudCameraScript::LevelFailed() {
@@ -184,7 +186,7 @@ void HudCameraScript::LevelFailed() {
     keys::Earning.write(0);
     keys::Time.write(0);
     keys::GameOver.write(keys::GameOverKey::crash);
-    SceneManager::get().loadScene("Game Over");
+    SceneManager::get().loadScene(scenes::GameOver);
 }
 
 void HudCameraScript::pauseFunction() {
@@ -213,7 +215,7 @@ void HudCameraScript::restart() {
 
 Routine HudCameraScript::Wait() {
     co_await wait(2.0);
-    SceneManager::get().loadSceneAsync("GamePlay");
+    SceneManager::get().loadSceneAsync(scenes::GamePlay);
 }
 
 void HudCameraScript::Menu() {
@@ -226,17 +228,17 @@ void HudCameraScript::Menu() {
 
 Routine HudCameraScript::menuWait() {
     co_await wait(2.0);
-    SceneManager::get().loadSceneAsync("Main Menu");
+    SceneManager::get().loadSceneAsync(scenes::MainMenu);
 }
 
 void HudCameraScript::NitroButtonClickedDown() {
-    // The nitro add-on is optional in a scene: found by name so the HUD works without it.
-    if (Component* nitro = world().findComponentByType("VehicleNitro")) nitro->callMethod("NitroButtonClickedDown1");
+    // The nitro add-on is optional in a scene: the HUD works without it.
+    if (VehicleNitro* nitro = world().findComponent<VehicleNitro>()) nitro->NitroButtonClickedDown1();
     if (AudioSource* s = nitrobuttonsound.get()) s->play();
 }
 
 void HudCameraScript::NitroButtonClickedUp() {
-    if (Component* nitro = world().findComponentByType("VehicleNitro")) nitro->callMethod("NitroButtonClickedUp1");
+    if (VehicleNitro* nitro = world().findComponent<VehicleNitro>()) nitro->NitroButtonClickedUp1();
     if (AudioSource* s = nitrobuttonsound.get()) s->stop();
 }
 

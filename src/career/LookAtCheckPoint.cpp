@@ -5,6 +5,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "menus/SceneNames.h"
 #include "platform/vehicles/VehicleController.h"
 #include "state/Keys.h"
 
@@ -49,7 +50,7 @@ void LookAtCheckPoint::onZoneEnter(Collider& other) {
         keys::Earning.write(0);
         keys::Time.write(0);
         keys::GameOver.write(keys::GameOverKey::crash);
-        SceneManager::get().loadScene("Game Over");
+        SceneManager::get().loadScene(scenes::GameOver);
     }
 }
 

@@ -45,7 +45,7 @@ TEST_F(CareerScenesTest, EveryRouteRevealsInOrderAndEndsInAFinishVolume) {
     keys::modeSelect.write(1);
     keys::Level.write(4);
     keys::info.write(1);
-    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
     frames(2);
     HudCameraScript* hud = HudCameraScript::instance.get();
     ASSERT_TRUE(hud);
@@ -79,7 +79,7 @@ TEST_F(CareerScenesTest, SixVehiclesCarryTheCareerTriggersAndOnlyTheChosenOneDri
     keys::modeSelect.write(1);
     keys::Level.write(1);
     keys::Vehicle.write(3);
-    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
     frames(3);
     Object* cars = world().findWithTag("Cars");
     ASSERT_TRUE(cars);
@@ -178,7 +178,7 @@ TEST_F(CareerScenesTest, ResetPutsTheCarUprightAtTheLastCheckpointAndChangesNoth
 TEST_F(CareerScenesTest, ResultScreenHasEveryPanelAndNextSitsOnTheCompletePanelOnly) {
     keys::Level.write(10);
     keys::GameOver.write("Crash");
-    ASSERT_EQ(SceneManager::get().loadNow("Game Over"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("Game Over").ok());
     frames(2);
     auto* screen = world().findComponent<FinalGameOver>();
     ASSERT_TRUE(screen);

@@ -54,7 +54,7 @@ protected:
 
     /// Loads a scene file of the game now and runs its first frame.
     static void open(const std::string& scene) {
-        ASSERT_EQ(SceneManager::get().loadNow(scene), "");
+        ASSERT_TRUE(SceneManager::get().loadNow(scene).ok());
         frames(1);
     }
     static Object* at(const std::string& path) {

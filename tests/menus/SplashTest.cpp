@@ -86,7 +86,7 @@ TEST_F(SplashTest, CatalogueStartsAtTheSplashAndEverySceneBuilds) {
     for (const auto& e : list) {
         EXPECT_TRUE(names.insert(e.name).second) << "listed twice: " << e.name;
         EXPECT_TRUE(std::filesystem::exists(Paths::scenesDir() / e.file)) << e.file;
-        EXPECT_EQ(SceneManager::get().loadNow(e.name), "") << e.name;
+        EXPECT_TRUE(SceneManager::get().loadNow(e.name).ok()) << e.name;
     }
 }
 

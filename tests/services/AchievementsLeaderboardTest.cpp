@@ -65,7 +65,7 @@ TEST_F(AchievementsLeaderboardTest, OnlyLevelsOneAndFiveUnlockAnAchievement) {
 
 TEST_F(AchievementsLeaderboardTest, ReenteringItsSceneKeepsOneInstanceAndSignsInAgain) {
     for (int entry = 1; entry <= 3; ++entry) {
-        ASSERT_EQ(SceneManager::get().loadFileNow(kTwiceScene, "Services"), "");
+        ASSERT_TRUE(SceneManager::get().loadFileNow(kTwiceScene, "Services").ok());
         frames(1);
         ASSERT_EQ(world().findComponents<AchievementsLeaderboard>().size(), 1u);
         EXPECT_EQ(AchievementsLeaderboard::Instance.get()->object().name(), "Games");

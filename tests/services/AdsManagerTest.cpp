@@ -144,7 +144,7 @@ TEST_F(AdsManagerTest, WatchedVideoPaysScoreAndCashSkippedPaysNothing) {
 }
 
 TEST_F(AdsManagerTest, ReenteringItsSceneLeavesOneInstanceAndNoReminder) {
-    ASSERT_EQ(SceneManager::get().loadFileNow(kTwiceScene, "Services"), "");
+    ASSERT_TRUE(SceneManager::get().loadFileNow(kTwiceScene, "Services").ok());
     EXPECT_TRUE(Notifications::instance().all().empty()) << "scheduled when it begins, not when created";
     frames(2);
     ASSERT_EQ(world().findComponents<AdsManager>().size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(AdsManagerTest, ReenteringItsSceneLeavesOneInstanceAndNoReminder) {
     EXPECT_EQ(reminders[0].largeIcon, "icon_1");
 
     for (int entry = 0; entry < 2; ++entry) {
-        ASSERT_EQ(SceneManager::get().loadFileNow(kTwiceScene, "Services"), "");
+        ASSERT_TRUE(SceneManager::get().loadFileNow(kTwiceScene, "Services").ok());
         frames(2);
         ASSERT_EQ(world().findComponents<AdsManager>().size(), 1u);
         EXPECT_EQ(&AdsManager::Instance.get()->object(), kept) << "the first one survives";

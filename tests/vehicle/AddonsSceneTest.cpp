@@ -33,7 +33,7 @@ protected:
         Store::instance().clearMemory();
         Time::setTimeScale(1.f);
         ASSERT_TRUE(SceneManager::get().loadCatalogue());
-        ASSERT_EQ(SceneManager::get().loadNow("AddonsTest"), "");
+        ASSERT_TRUE(SceneManager::get().loadNow("AddonsTest").ok());
         frames(1);
     }
     void TearDown() override {
@@ -143,7 +143,7 @@ TEST_F(AddonsSceneTest, APickupOnTheStreetRefillsTheBar) {
 TEST_F(AddonsSceneTest, GamePlayVehiclesDentAndBoostAndItsTrafficQueues) {
     keys::modeSelect.write(keys::ModeSelectKey::freeDriving);
     keys::info.write(1);
-    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
     frames(1);
     for (int v = 1; v <= 6; ++v) {
         Object* car = world().findByPath("Cars/Vehicle" + std::to_string(v));

@@ -441,11 +441,13 @@ struct ConsoleCommands {
             const std::filesystem::path file = Paths::dataDir() / name;
             std::error_code ec;
             if (!std::filesystem::is_regular_file(file, ec)) return msg = "no scene file " + file.string(), false;
-            msg = sm.loadFileNow(file, file.stem().string());
-        } else {
-            msg = sm.loadNow(name);
+            const Status loaded = sm.loadFileNow(file, file.stem().string());
+            msg = loaded.error();
+            return loaded.ok();
         }
-        return msg.empty();
+        const Status loaded = sm.loadNow(name);
+        msg = loaded.error();
+        return loaded.ok();
     }
 
     // The value stored under a key when it holds `type`: reading with two defaults tells a
@@ -731,7 +733,7 @@ Console::Console(ConsoleHost host) : host_(std::move(host)), out_(&std::cout) {}
 
 void Console::frame() {
     if (host_.frame) host_.frame();
-    else Log::line("console: no frame function; the frame was not run");
+    else Log::error("console: no frame function; the frame was not run");
     if (Application::quitRequested() && !gameQuit_) {
         gameQuit_ = true;
         gameQuitLine_ = lineNo_;

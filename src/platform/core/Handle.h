@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/Log.h"
+
 namespace kerb {
 
 struct Handle {
@@ -31,6 +33,7 @@ public:
         return {i, s.gen};
     }
     void remove(Handle h) {
+        KERB_INVARIANT(h.index < slots_.size() && slots_[h.index].gen == h.gen, "a slot is freed once, by its live handle");
         if (h.index < slots_.size() && slots_[h.index].gen == h.gen) {
             slots_[h.index].ptr = nullptr;
             if (++slots_[h.index].gen == 0) slots_[h.index].gen = 1;

@@ -1,12 +1,14 @@
 #include "platform/core/Log.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace kerb {
 namespace {
 struct LogState {
     std::vector<std::string> lines;
     bool echo = true;
+    LogLevel echoLevel = LogLevel::Info;
     size_t total = 0;
 };
 LogState& state() {
@@ -17,9 +19,11 @@ LogState& state() {
 constexpr size_t kMaxCaptured = 100000;
 }  // namespace
 
-void Log::line(std::string_view text) {
+void Log::write(LogLevel level, std::string_view text) {
     auto& s = state();
-    if (s.echo) {
+    if (s.echo && level >= s.echoLevel) {
+        if (level == LogLevel::Warning) std::fputs("warning: ", stdout);
+        if (level == LogLevel::Error) std::fputs("error: ", stdout);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
@@ -31,6 +35,17 @@ void Log::line(std::string_view text) {
 const std::vector<std::string>& Log::captured() { return state().lines; }
 void Log::clear() { state().lines.clear(); }
 void Log::setEcho(bool echo) { state().echo = echo; }
+void Log::setEchoLevel(LogLevel level) { state().echoLevel = level; }
 size_t Log::total() { return state().total; }
+
+#ifndef NDEBUG
+namespace detail {
+void invariantFailed(const char* cond, const char* rule, const char* file, int line) {
+    std::fprintf(stderr, "invariant broken at %s:%d: %s (%s)\n", file, line, rule, cond);
+    std::fflush(stderr);
+    std::abort();
+}
+}  // namespace detail
+#endif
 
 }  // namespace kerb

@@ -110,11 +110,11 @@ void SceneManager::failAsync(const std::string& why) {
     (void)why;
 }
 
-std::string SceneManager::replaceWith(SceneBuild& build, const std::string& name) {
+Status SceneManager::replaceWith(SceneBuild& build, const std::string& name) {
     if (build.failed()) {
         lastError_ = build.error();
         Log::line(build.error());
-        return build.error();
+        return fail(build.error());
     }
     World& w = World::get();
     // Whatever the old scene marked for destruction goes with it, then the scene itself.
@@ -125,20 +125,20 @@ std::string SceneManager::replaceWith(SceneBuild& build, const std::string& name
     build.commit();
     lastError_.clear();
     for (auto& f : listeners_) f(name);
-    return {};
+    return Status::success();
 }
 
-std::string SceneManager::loadNow(std::string_view name) {
+Status SceneManager::loadNow(std::string_view name) {
     const auto file = fileFor(name);
     if (file.empty()) {
         lastError_ = "scene not in the catalogue: " + std::string(name);
         Log::line(lastError_);
-        return lastError_;
+        return fail(lastError_);
     }
     return loadFileNow(file, std::string(name));
 }
 
-std::string SceneManager::loadFileNow(const std::filesystem::path& file, std::string name) {
+Status SceneManager::loadFileNow(const std::filesystem::path& file, std::string name) {
     SceneBuild build(file);
     build.run();
     return replaceWith(build, name);
@@ -153,11 +153,11 @@ void SceneManager::update() {
             pendingAsync_.reset();
             asyncBuild_.reset();
         }
-        const std::string err = loadNow(name);
+        const Status loaded = loadNow(name);
         if (joined) {
-            joined->failed_ = !err.empty();
-            joined->done_ = err.empty();
-            if (err.empty()) joined->progress_ = 1.f;
+            joined->failed_ = !loaded.ok();
+            joined->done_ = loaded.ok();
+            if (loaded.ok()) joined->progress_ = 1.f;
         }
         return;
     }
@@ -179,10 +179,10 @@ void SceneManager::update() {
     auto op = pendingAsync_;
     auto build = std::move(asyncBuild_);
     pendingAsync_.reset();
-    const std::string err = replaceWith(*build, op->scene_);
-    op->failed_ = !err.empty();
-    op->done_ = err.empty();
-    if (err.empty()) op->progress_ = 1.f;
+    const Status replaced = replaceWith(*build, op->scene_);
+    op->failed_ = !replaced.ok();
+    op->done_ = replaced.ok();
+    if (replaced.ok()) op->progress_ = 1.f;
 }
 
 void SceneManager::reset() {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Result.h"
 #include "platform/core/Routine.h"
 
 namespace kerb {
@@ -59,11 +60,11 @@ public:
     /// Starts reading `name` over the next frames; the current scene runs until it is replaced.
     std::shared_ptr<AsyncLoad> loadSceneAsync(std::string_view name);
     std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex);
-    /// Replaces the scene right now (start-up, tests, the console). Empty string on success,
-    /// else the loader's message; the current scene stays on failure.
-    std::string loadNow(std::string_view name);
+    /// Replaces the scene right now (start-up, tests, the console). On failure the loader's
+    /// message, and the current scene stays.
+    Status loadNow(std::string_view name);
     /// Builds a scene file that is not in the catalogue, right now (tests and tools).
-    std::string loadFileNow(const std::filesystem::path& file, std::string name);
+    Status loadFileNow(const std::filesystem::path& file, std::string name);
 
     /// Whether a change is requested or in progress.
     bool changePending() const { return pendingImmediate_ || static_cast<bool>(pendingAsync_); }
@@ -80,7 +81,7 @@ public:
 private:
     SceneManager();
     std::filesystem::path fileFor(std::string_view name) const;
-    std::string replaceWith(SceneBuild& build, const std::string& name);
+    Status replaceWith(SceneBuild& build, const std::string& name);
     void failAsync(const std::string& why);
 
     std::vector<SceneEntry> scenes_;

@@ -69,6 +69,7 @@ void World::commitStaged(const std::vector<Object*>& roots) {
         for (Object* c : o.children_) mark(*c);
     };
     for (Object* r : roots) {
+        KERB_INVARIANT(!r->inScene_, "a staged object is committed to the scene once");
         mark(*r);
         if (!r->parent_) roots_.push_back(r);
     }
@@ -112,6 +113,7 @@ void World::activateLoaded(Object& o) {
 }
 
 void World::registerComponent(Component* c) {
+    KERB_INVARIANT(!c->handle_, "a component joins the world once");
     c->handle_ = components_.add(c);
     if (c->hooks_ & hook::Frame) {
         c->frameSlot_ = static_cast<int>(frameList_.size());
@@ -241,6 +243,8 @@ void World::destroyNow(Object* o) {
 
 void World::deleteObject(Object* o) {
     for (auto& c : o->components_) {
+        KERB_INVARIANT(c->frameSlot_ < 0 || frameList_[c->frameSlot_] == c.get(), "a component's frame slot holds that component");
+        KERB_INVARIANT(c->stepSlot_ < 0 || stepList_[c->stepSlot_] == c.get(), "a component's step slot holds that component");
         stopRoutines(*c);
         cancelScheduled(*c, {});
         if (c->frameSlot_ >= 0) frameList_[c->frameSlot_] = nullptr;

@@ -88,7 +88,7 @@ protected:
         // A catalogue of the console's own tiny scenes, so the game's scene list does not matter.
         SceneManager::get().setCatalogue({{"console_probe", "../tests/scenes/console_probe.json"},
                                           {"console_next", "../tests/scenes/console_next.json"}});
-        ASSERT_EQ(SceneManager::get().loadNow("console_probe"), "");
+        ASSERT_TRUE(SceneManager::get().loadNow("console_probe").ok());
     }
     void TearDown() override {
         Application::clearQuit();
@@ -188,7 +188,7 @@ TEST_F(ConsoleTest, SelectorsFindActiveObjectsAndTargets) {
     }
 
     // Survivors of a scene change are found by type like anything else.
-    ASSERT_EQ(SceneManager::get().loadNow("console_next"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("console_next").ok());
     std::string error;
     Component* kept = Console::findTarget("ProbeLabel", error);
     ASSERT_TRUE(kept) << error;

@@ -53,8 +53,8 @@ protected:
 };
 
 TEST_F(SceneTest, LoadsObjectsFieldsReferencesAndPrefabsWithOverrides) {
-    ASSERT_EQ(sm().loadNow("First"), "");
-    ASSERT_EQ(sm().loadNow("Second Scene"), "");
+    ASSERT_TRUE(sm().loadNow("First").ok());
+    ASSERT_TRUE(sm().loadNow("Second Scene").ok());
     EXPECT_EQ(sm().activeScene(), "Second Scene");
     EXPECT_EQ(sm().activeIndex(), 1);
     Object* m = world().find("Manager");
@@ -89,7 +89,7 @@ TEST_F(SceneTest, LoadsObjectsFieldsReferencesAndPrefabsWithOverrides) {
 }
 
 TEST_F(SceneTest, ImmediateChangeEndsTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
-    ASSERT_EQ(sm().loadNow("First"), "");
+    ASSERT_TRUE(sm().loadNow("First").ok());
     EXPECT_EQ(count("panel:create"), 0);  // inactive: created on first activation only
     frames(1);
     trace().clear();
@@ -114,7 +114,7 @@ TEST_F(SceneTest, ImmediateChangeEndsTheSceneAtTheEndOfTheFrameAndKeepsSurvivors
 }
 
 TEST_F(SceneTest, AsynchronousLoadProgressesOverFramesWhileTheSceneRuns) {
-    ASSERT_EQ(sm().loadNow("First"), "");
+    ASSERT_TRUE(sm().loadNow("First").ok());
     frames(1);
     trace().clear();
     auto op = sm().loadSceneAsync("Second Scene");
@@ -134,7 +134,7 @@ TEST_F(SceneTest, AsynchronousLoadProgressesOverFramesWhileTheSceneRuns) {
 }
 
 TEST_F(SceneTest, TheSameSceneRequestedTwiceInOneFrameLoadsOnce) {
-    ASSERT_EQ(sm().loadNow("First"), "");
+    ASSERT_TRUE(sm().loadNow("First").ok());
     auto first = sm().loadSceneAsync("Second Scene");
     auto second = sm().loadSceneAsync("Second Scene");
     EXPECT_EQ(first, second);  // the progress bar follows the one load
@@ -154,7 +154,7 @@ TEST_F(SceneTest, LoadWithProgressDrivesItsSliderToTheEnd) {
     struct Loader : Component {
         std::vector<float> values;
     };
-    ASSERT_EQ(sm().loadNow("First"), "");
+    ASSERT_TRUE(sm().loadNow("First").ok());
     auto* l = world().createObject("L")->addComponent<Loader>();
     std::vector<float>* values = &l->values;
     std::vector<float> copy;
@@ -198,7 +198,7 @@ TEST_F(SceneTest, EveryBadSceneFileFailsWithOneMessageAndLeavesNothingBehind) {
         {"bad override", R"({"objects": [{"prefab": "gate", "overrides": {"Nope": {"active": false}}}]})", {"no child 'Nope'"}},
         {"vector size", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"position", "3 numbers"}},
     };
-    ASSERT_EQ(sm().loadNow("First"), "");
+    ASSERT_TRUE(sm().loadNow("First").ok());
     const size_t before = world().objectCount();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +281,7 @@ TEST_F(SceneTest, ARunRepeatsExactly) {
         test::engine().reset();
         sm().reset();
         trace().clear();
-        EXPECT_EQ(sm().loadNow("First"), "");
+        EXPECT_TRUE(sm().loadNow("First").ok());
         frames(3);
         sm().loadScene("Second Scene");
         frames(3);

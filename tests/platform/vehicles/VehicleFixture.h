@@ -28,9 +28,9 @@ protected:
     }
     // Loads the flat scene and lets the cars settle on their wheels.
     static void loadFlat() {
-        const std::string err =
+        const Status loaded =
             SceneManager::get().loadFileNow(std::string(KERB_SOURCE_DIR) + "/scenes/physics_flat.json", "PhysicsFlat");
-        ASSERT_EQ(err, "");
+        ASSERT_TRUE(loaded.ok()) << loaded.error();
         steps(50);
     }
     static Object* car(int n) { return World::get().findByPath("Cars/Car" + std::to_string(n)); }
