@@ -111,7 +111,7 @@ TEST_F(CareerScenesTest, TheWheelTurnsWithTheKeysAndThePedalsShowWhenTheyArePres
     keys::modeSelect.write(1);
     keys::Level.write(1);
     keys::info.write(1);
-    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
     frames(2);
     auto* wheel = world().findWithTag("Player")->getComponent<SteeringWheel>();
     auto* gas = world().findByPath("CareerHUD/controls/Accelerator")->getComponent<EventTrigger>();
@@ -135,7 +135,7 @@ TEST_F(CareerScenesTest, ResetPutsTheCarUprightAtTheLastCheckpointAndChangesNoth
     keys::modeSelect.write(1);
     keys::Level.write(2);
     keys::info.write(1);
-    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
     frames(300);  // through the count: the controls are up
     HudCameraScript* hud = HudCameraScript::instance.get();
     Object* car = world().findWithTag("Player");

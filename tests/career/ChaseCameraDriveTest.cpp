@@ -38,7 +38,7 @@ protected:
         keys::Level.write(2);
         keys::info.write(1);
         Drive d;
-        if (SceneManager::get().loadNow("GamePlay") != "") return d;
+        if (!SceneManager::get().loadNow("GamePlay").ok()) return d;
         frames(2);
         Object* camObj = World::get().find("Main Camera");
         auto* cam = camObj ? camObj->getComponent<VehicleCameraController>() : nullptr;
@@ -75,7 +75,7 @@ TEST_F(ChaseCameraDriveTest, BackedUpToABuildingTheCameraComesInFrontOfIt) {
     keys::modeSelect.write(1);
     keys::Level.write(2);
     keys::info.write(1);
-    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
     frames(2);
     Object* camObj = World::get().find("Main Camera");
     auto* cam = camObj->getComponent<VehicleCameraController>();

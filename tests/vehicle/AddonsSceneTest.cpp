@@ -104,7 +104,7 @@ TEST_F(AddonsSceneTest, ACrashIntoTheParkedTruckDentsTheCarWithNitroAndFlames) {
 // add-ons start are never cut short by a deactivation.
 TEST_F(AddonsSceneTest, TheDrivenCarsLightBarFlashesAndItsFlameAnimates) {
     keys::Vehicle.write(2);
-    ASSERT_EQ(SceneManager::get().loadNow("AddonsTest"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("AddonsTest").ok());
     frames(1);
     ASSERT_TRUE(at("Cars/Car2")->activeInHierarchy());
     EXPECT_FALSE(at("Cars/Car1")->activeInHierarchy());

@@ -423,7 +423,8 @@ public:
         const fs::path script = dir.string() + ".kbs", out = dir.string() + ".out";
         writeFile(script, "pref-set TotalEarning int 999\nquit\n");
         std::string cmd = "timeout 60 ";
-        if (!inject.empty()) cmd += "strace -f -qq -o /dev/null -P " + file().string() + " " + inject + " ";
+        // LeakSanitizer cannot run under ptrace: the traced game leaves leak checks to the rest.
+        if (!inject.empty()) cmd += "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -P " + file().string() + " " + inject + " ";
         cmd += std::string(KERB_BIN_DIR) + "/kerbline --headless --script " + script.string() + " --save-dir " +
                dir.string() + " >" + out.string() + " 2>&1";
         const int rc = std::system(cmd.c_str());
