@@ -85,9 +85,14 @@ int runLevelDemo(Engine& engine, FrontEnd& fe, int level, double seconds) {
                   << " checkpoints passed" << std::endl;
         return 1;
     }
+    // The result screen credits the level when it begins, a frame after it is in place: stay a
+    // moment so the saved cash includes it.
+    const double until = Time::realtime() + 0.5;
+    while (!Application::quitRequested() && Time::realtime() < until) runFrame(engine, fe);
     const std::string outcome = keys::GameOver.read();
     std::cout << "level " << level << ": " << outcome << " after " << static_cast<int>(Time::realtime()) << " s, "
-              << passed << " checkpoints passed, time " << keys::Time.read() << " s" << std::endl;
+              << passed << " checkpoints passed, time " << keys::Time.read() << " s, cash " << keys::TotalEarning.read()
+              << std::endl;
     return outcome == keys::GameOverKey::levelComplete ? 0 : 1;
 }
 

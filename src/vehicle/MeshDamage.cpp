@@ -22,7 +22,8 @@ void MeshDamage::describe(TypeBuilder<MeshDamage>& t) {
         .field("impactDirManipulator", &MeshDamage::impactDirManipulator)
         .field("optionalMeshList", &MeshDamage::optionalMeshList)
         .field("meshfilters", &MeshDamage::meshfilters)
-        .field("sqrDemRange", &MeshDamage::sqrDemRange);
+        .field("sqrDemRange", &MeshDamage::sqrDemRange)
+        .method("OnMeshForce", static_cast<void (MeshDamage::*)(vec4)>(&MeshDamage::OnMeshForce));
 }
 
 namespace {

@@ -205,6 +205,22 @@ TEST_F(MeshDamageTest, DentsEveryActiveMeshOrOnlyTheListedOnes) {
     }
 }
 
+// Called by name (console, messages) with the four numbers x, y, z and force.
+TEST_F(MeshDamageTest, OnMeshForceIsCallableByNameWithFourNumbers) {
+    Object* car = world().createObject("car");
+    auto* mf = car->addComponent<MeshFilter>();
+    mf->setMesh(std::make_shared<Mesh>(lineOfVertices({{0.25f, 0, 0}})));
+    auto* dmg = car->addComponent<MeshDamage>();
+    frames(1);
+    const MethodInfo* m = dmg->type().method("OnMeshForce");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->arg, ArgKind::Vec4);
+    std::vector<Variant> xyzForce;
+    for (double d : {0.0, 0.0, 0.0, 1.0}) xyzForce.push_back(Variant::number(d));
+    EXPECT_TRUE(dmg->callMethod("OnMeshForce", Variant::ofList(std::move(xyzForce))));
+    EXPECT_FLOAT_EQ(mf->mesh()->vertices[0].x, 1.f);
+}
+
 TEST_F(MeshDamageTest, DentingOneCarLeavesAnotherThatSharedItsMeshAlone) {
     auto model = std::make_shared<Mesh>(lineOfVertices({{0.25f, 0, 0}}));
     Object* a = world().createObject("a");

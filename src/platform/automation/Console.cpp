@@ -566,6 +566,14 @@ struct ConsoleCommands {
                 bool b = t == "1";
                 ok = parseBool(t, b) || t == "1" || t == "0";
                 arg = Variant::boolean(b);
+            } else if (m->arg == ArgKind::Vec4) {
+                // "x,y,z,w", "[x, y, z, w]" or, quoted, "x y z w".
+                std::vector<double> nums;
+                ok = parseNumberList(t, nums) && nums.size() == 4;
+                std::vector<Variant> list;
+                for (double d : nums) list.push_back(Variant::number(d));
+                arg = Variant::ofList(std::move(list));
+                if (!ok) return msg = sig + " takes four numbers, got '" + t + "'", false;
             } else {
                 arg = Variant::string(t);
             }

@@ -70,6 +70,7 @@ std::string describeArgKind(ArgKind k) {
         case ArgKind::Float: return "float";
         case ArgKind::Bool: return "bool";
         case ArgKind::String: return "string";
+        case ArgKind::Vec4: return "vec4";
     }
     return "?";
 }

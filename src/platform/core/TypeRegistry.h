@@ -34,7 +34,7 @@ struct FieldContext {
     bool lenient = false;
 };
 
-enum class ArgKind { None, Int, Float, Bool, String };
+enum class ArgKind { None, Int, Float, Bool, String, Vec4 };
 
 struct FieldInfo {
     std::string name;
@@ -300,15 +300,38 @@ FieldInfo makeField(const char* name, F Owner::*member) {
 
 template <class A>
 struct ArgOf;
+// Numbers are bounded before the cast: converting a double outside the target's range is undefined.
+inline float boundedFloat(double d) {
+    if (d != d) return 0.f;
+    constexpr double kMax = 3.4028234663852886e38;
+    return static_cast<float>(d < -kMax ? -kMax : d > kMax ? kMax : d);
+}
 template <>
 struct ArgOf<int> {
     static constexpr ArgKind kind = ArgKind::Int;
-    static int from(const Variant& v) { return v.kind == Variant::Kind::Bool ? int(v.b) : static_cast<int>(v.n); }
+    static int from(const Variant& v) {
+        if (v.kind == Variant::Kind::Bool) return int(v.b);
+        if (v.n != v.n) return 0;
+        if (v.n <= -2147483648.0) return -2147483647 - 1;
+        return v.n >= 2147483647.0 ? 2147483647 : static_cast<int>(v.n);
+    }
 };
 template <>
 struct ArgOf<float> {
     static constexpr ArgKind kind = ArgKind::Float;
-    static float from(const Variant& v) { return v.kind == Variant::Kind::Bool ? float(v.b) : static_cast<float>(v.n); }
+    static float from(const Variant& v) { return v.kind == Variant::Kind::Bool ? float(v.b) : boundedFloat(v.n); }
+};
+/// Four numbers, as the list [x, y, z, w]; anything else gives zeros.
+template <>
+struct ArgOf<vec4> {
+    static constexpr ArgKind kind = ArgKind::Vec4;
+    static vec4 from(const Variant& v) {
+        vec4 out(0.f);
+        if (v.kind != Variant::Kind::List || v.list.size() != 4) return out;
+        for (int i = 0; i < 4; ++i)
+            if (v.list[static_cast<size_t>(i)].kind == Variant::Kind::Number) out[i] = boundedFloat(v.list[static_cast<size_t>(i)].n);
+        return out;
+    }
 };
 template <>
 struct ArgOf<bool> {

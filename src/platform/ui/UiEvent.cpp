@@ -1,5 +1,7 @@
 #include "platform/ui/UiEvent.h"
 
+#include <algorithm>
+
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 
@@ -13,6 +15,9 @@ bool argFits(ArgKind k, const Variant& v) {
         case ArgKind::Float: return v.kind == Variant::Kind::Number;
         case ArgKind::Bool: return v.kind == Variant::Kind::Bool;
         case ArgKind::String: return v.kind == Variant::Kind::String;
+        case ArgKind::Vec4:
+            return v.kind == Variant::Kind::List && v.list.size() == 4 &&
+                   std::all_of(v.list.begin(), v.list.end(), [](const Variant& x) { return x.kind == Variant::Kind::Number; });
     }
     return false;
 }
