@@ -17,7 +17,7 @@ namespace {
 
 const char* kScene = R"({"objects": [
   {"name": "Cam", "tag": "MainCamera", "position": [0, 0, -5], "components": [{"type": "Camera", "fieldOfView": 60}]},
-  {"name": "Sky", "components": [{"type": "Environment", "skyColor": [0, 0, 1]}]},
+  {"name": "Sky", "components": [{"type": "Environment", "skyColor": [0, 0, 1], "sky": false}]},
   {"name": "Box", "components": [{"type": "MeshFilter", "primitive": "box", "size": [1, 1, 1]},
                                  {"type": "MeshRenderer", "color": [1, 0, 0, 1], "unlit": true}]},
   {"name": "Behind", "position": [0, 0, 3], "components": [{"type": "MeshFilter", "primitive": "box", "size": [3, 3, 0.1]},

@@ -22,6 +22,7 @@ void SceneDrawList::clear() {
     ui.clear();
     lightColor = vec3(0.f);
     fog = false;
+    sky = true;
 }
 
 namespace {
@@ -44,7 +45,7 @@ void visit(const Object& o, SceneDrawList& out, bool& haveEnv, bool& haveLight) 
             if (!filter) continue;
             const auto& mesh = filter->mesh();
             if (mesh->indices.empty()) continue;
-            out.meshes.push_back({mesh, o.localToWorld(), r->color, r->unlit});
+            out.meshes.push_back({mesh, o.localToWorld(), r->color, r->unlit, r->texture, r->mappingMode(), r->tile, r->gloss});
         } else if (auto* s = dynamic_cast<const SpriteRenderer*>(c)) {
             const vec2 h = s->size * 0.5f;
             SpriteDraw d;
@@ -69,6 +70,7 @@ void visit(const Object& o, SceneDrawList& out, bool& haveEnv, bool& haveLight) 
             out.fogColor = e->fogColor;
             out.fogStart = e->fogStart;
             out.fogEnd = e->fogEnd;
+            out.sky = e->sky;
         }
     }
     for (const Object* ch : o.children()) visit(*ch, out, haveEnv, haveLight);

@@ -26,6 +26,11 @@ struct MeshDraw {
     mat4 model{1.f};
     vec4 color{1.f};
     bool unlit = false;
+    // Surface (see MeshRenderer).
+    std::string texture;
+    int mapping = 0;
+    vec2 tile{1.f};
+    float gloss = 0.f;
 };
 
 struct SpriteDraw {
@@ -48,6 +53,7 @@ struct SceneDrawList {
     bool fog = false;
     vec3 fogColor{0.7f};
     float fogStart = 0.f, fogEnd = 1.f;
+    bool sky = true;  // the sky's gradient, sun and clouds behind the first view
     int screenWidth = 1, screenHeight = 1;
 
     std::vector<ViewDraw> views;

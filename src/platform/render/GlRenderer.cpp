@@ -9,30 +9,49 @@
 #include <map>
 
 #include "platform/core/Log.h"
+#include "platform/core/Settings.h"
 #include "platform/render/Textures.h"
 
 namespace kerb {
 
 namespace {
 
-const char* kMeshVs = R"(#version 330 core
+// Shader sources are written once for both desktop GL 3.3 and OpenGL ES 3.0: the version line
+// and default precision are put in front at compile time (see withHeader), and nothing outside
+// the ES 3.0 subset is used (no border clamping, no geometry stages, no double precision).
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
+uniform vec3 uScale;
+uniform mat4 uShadowMat;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec3 vObj;
+out vec3 vObjNormal;
+out vec2 vUv;
+out vec4 vShadow;
 void main() {
     vec4 w = uModel * vec4(aPos, 1.0);
     vWorld = w.xyz;
     vNormal = uNormalMat * aNormal;
+    vObj = aPos * uScale;
+    vObjNormal = aNormal;
+    vUv = aUv;
+    vShadow = uShadowMat * w;
     gl_Position = uViewProj * w;
 })";
 
-const char* kMeshFs = R"(#version 330 core
+const char* kMeshFs = R"(
 in vec3 vNormal;
 in vec3 vWorld;
+in vec3 vObj;
+in vec3 vObjNormal;
+in vec2 vUv;
+in vec4 vShadow;
 uniform vec4 uColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -42,24 +61,125 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform int uFogOn;
 uniform int uUnlit;
+uniform sampler2D uTex;
+uniform int uMapping;
+uniform vec2 uTile;
+uniform float uGloss;
+uniform int uShadowOn;
+uniform highp sampler2DShadow uShadowMap;
 out vec4 frag;
+
+float shadowAt(vec3 n) {
+    if (uShadowOn == 0) return 1.0;
+    vec3 p = vShadow.xyz / vShadow.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float slope = 1.0 - abs(dot(n, uLightDir));
+    p.z -= 0.0008 + 0.0025 * slope;
+    // One filtered look-up: the texture unit compares the four nearest texels and blends them.
+    float s = texture(uShadowMap, p);
+    // Fade out toward the edge of the shadowed square so its border never shows.
+    vec2 e = min(p.xy, 1.0 - p.xy);
+    float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);
+    return mix(1.0, s, fade);
+}
+
 void main() {
-    vec3 c = uColor.rgb;
+    vec3 base = uColor.rgb;
+    vec3 an = abs(normalize(vObjNormal));
+    bool up = an.y > max(an.x, an.z);
+    bool roof = false;
+    if (uMapping == 0) {
+        vec4 t = texture(uTex, vUv * uTile);
+        base = mix(t.rgb, t.rgb * uColor.rgb, t.a);
+    } else {
+        vec2 uv;
+        if (up) uv = vObj.xz / uTile + 0.5;
+        else uv = vec2(an.x > an.z ? vObj.z : vObj.x, vWorld.y) / uTile;
+        if (uMapping == 2 && up) {
+            roof = true;
+            base = uColor.rgb * 0.55;
+        } else {
+            vec4 t = texture(uTex, vec2(uv.x, -uv.y));
+            base = mix(t.rgb, t.rgb * uColor.rgb, t.a);
+        }
+    }
+    vec3 c = base;
     if (uUnlit == 0) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
-        float ndl = max(dot(n, -uLightDir), 0.0);
-        c *= uAmbient + uLightColor * ndl;
+        vec3 toLight = -uLightDir;
+        float ndl = max(dot(n, toLight), 0.0);
+        float sh = ndl > 0.0 ? shadowAt(n) : 1.0;
+        // Sky light from above, bounce light from below.
+        vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+        c = base * (ambient + uLightColor * ndl * sh);
+        if (uGloss > 0.0) {
+            vec3 v = normalize(uCamPos - vWorld);
+            vec3 h = normalize(toLight + v);
+            float spec = pow(max(dot(n, h), 0.0), 8.0 + 120.0 * uGloss) * uGloss * sh;
+            float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * 0.25 * uGloss;
+            c += uLightColor * spec + uAmbient * rim;
+        }
     }
     if (uFogOn == 1) {
         float d = length(vWorld - uCamPos);
         float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-        c = mix(c, uFogColor, f);
+        c = mix(c, uFogColor, f * f * (3.0 - 2.0 * f));
     }
     frag = vec4(c, uColor.a);
 })";
 
-const char* kQuadVs = R"(#version 330 core
+// Depth from the sun, for the shadow map.
+const char* kDepthVs = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uLightMvp;
+void main() { gl_Position = uLightMvp * vec4(aPos, 1.0); })";
+
+const char* kDepthFs = R"(
+out vec4 frag;
+void main() { frag = vec4(1.0); })";
+
+// The sky behind a view: a gradient from the horizon to the zenith, the sun and its glow, and
+// clouds laid on a high flat layer; it fades into the fog colour at the horizon.
+const char* kSkyVs = R"(
+layout(location = 0) in vec2 aPos;
+out vec2 vNdc;
+void main() {
+    vNdc = aPos;
+    gl_Position = vec4(aPos, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
+})";
+
+const char* kSkyFs = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uSky;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+uniform vec3 uHorizon;
+uniform sampler2D uClouds;
+uniform float uCloudShift;
+out vec4 frag;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    float h = dir.y;
+    vec3 zenith = uSky * vec3(0.62, 0.74, 0.95);
+    vec3 c = mix(uHorizon, zenith, pow(clamp(h, 0.0, 1.0), 0.55));
+    if (h < 0.0) c = mix(uHorizon, uHorizon * 0.85, clamp(-h * 4.0, 0.0, 1.0));
+    float s = max(dot(dir, -uSunDir), 0.0);
+    vec3 sun = uSunColor * (pow(s, 900.0) * 6.0 + pow(s, 60.0) * 0.35 + pow(s, 6.0) * 0.12);
+    if (h > 0.0) {
+        vec2 uv = dir.xz / (h + 0.12) * 0.22 + vec2(uCloudShift, 0.0);
+        float cover = texture(uClouds, uv).a * smoothstep(0.0, 0.2, h);
+        vec3 cloud = mix(vec3(0.78, 0.8, 0.85), vec3(1.0), texture(uClouds, uv * 0.5 + 0.3).r) * (0.85 + 0.25 * s);
+        c = mix(c, cloud, cover * 0.85);
+        sun *= 1.0 - cover * 0.8;
+    }
+    frag = vec4(c + sun, 1.0);
+})";
+
+const char* kQuadVs = R"(
 layout(location = 0) in vec4 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -72,7 +192,7 @@ void main() {
     gl_Position = uMvp * vec4(aPos.xyz, 1.0);
 })";
 
-const char* kQuadFs = R"(#version 330 core
+const char* kQuadFs = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
@@ -83,9 +203,20 @@ void main() {
     frag = uAlphaTex == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
 })";
 
+// The version line and precision for the context: desktop GL 3.3 core or OpenGL ES 3.0.
+std::string withHeader(const char* src) {
+    static const bool es = [] {
+        const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        return v && std::strstr(v, "OpenGL ES") != nullptr;
+    }();
+    return std::string(es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2DShadow;\n" : "#version 330 core\n") + src;
+}
+
 GLuint compile(GLenum type, const char* src, std::string& err) {
+    const std::string text = withHeader(src);
+    const char* p = text.c_str();
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    glShaderSource(s, 1, &p, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -131,13 +262,24 @@ struct QuadVertex {
     vec4 color;
 };
 
+// World scale along each of a model matrix's axes.
+vec3 axisScale(const mat4& m) { return {glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))}; }
+
 }  // namespace
 
 struct GlRenderer::Impl {
-    GLuint meshProg = 0, quadProg = 0;
-    GLuint quadVao = 0, quadVbo = 0, uiVao = 0, uiVbo = 0;
+    RenderOptions options;
+    GLuint meshProg = 0, quadProg = 0, depthProg = 0, skyProg = 0;
+    GLuint quadVao = 0, quadVbo = 0, uiVao = 0, uiVbo = 0, skyVao = 0, skyVbo = 0;
+    // The resolved frame (read back and shown) and, with anti-aliasing, the multisampled one
+    // the scene is drawn into.
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
-    int fbW = 0, fbH = 0;
+    GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;
+    int fbW = 0, fbH = 0, fbSamples = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 0;
+    mat4 shadowMat{1.f};
+    bool shadowReady = false;
     bool framed = false;
     uint64_t frame = 0;
 
@@ -153,21 +295,24 @@ struct GlRenderer::Impl {
 
     // Uniform locations.
     GLint mModel = -1, mViewProj = -1, mNormalMat = -1, mColor = -1, mLightDir = -1, mLightColor = -1, mAmbient = -1,
-          mCamPos = -1, mFogColor = -1, mFogRange = -1, mFogOn = -1, mUnlit = -1;
+          mCamPos = -1, mFogColor = -1, mFogRange = -1, mFogOn = -1, mUnlit = -1, mScale = -1, mShadowMat = -1, mTex = -1,
+          mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1;
     GLint qMvp = -1, qTex = -1, qAlpha = -1;
+    GLint dMvp = -1;
+    GLint sInvViewProj = -1, sCamPos = -1, sSky = -1, sSunDir = -1, sSunColor = -1, sHorizon = -1, sClouds = -1, sShift = -1;
 
     ~Impl() {
         for (auto& [k, m] : meshes) release(m);
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.first);
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (colorRb) glDeleteRenderbuffers(1, &colorRb);
-        if (depthRb) glDeleteRenderbuffers(1, &depthRb);
-        GLuint bufs[] = {quadVbo, uiVbo};
-        glDeleteBuffers(2, bufs);
-        GLuint vaos[] = {quadVao, uiVao};
-        glDeleteVertexArrays(2, vaos);
-        if (meshProg) glDeleteProgram(meshProg);
-        if (quadProg) glDeleteProgram(quadProg);
+        releaseFramebuffers();
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        GLuint bufs[] = {quadVbo, uiVbo, skyVbo};
+        glDeleteBuffers(3, bufs);
+        GLuint vaos[] = {quadVao, uiVao, skyVao};
+        glDeleteVertexArrays(3, vaos);
+        for (GLuint p : {meshProg, quadProg, depthProg, skyProg})
+            if (p) glDeleteProgram(p);
     }
 
     static void release(GpuMesh& m) {
@@ -177,13 +322,37 @@ struct GlRenderer::Impl {
         m = GpuMesh{};
     }
 
+    void releaseFramebuffers() {
+        GLuint fbs[] = {fbo, msFbo};
+        glDeleteFramebuffers(2, fbs);
+        GLuint rbs[] = {colorRb, depthRb, msColorRb, msDepthRb};
+        glDeleteRenderbuffers(4, rbs);
+        fbo = msFbo = colorRb = depthRb = msColorRb = msDepthRb = 0;
+    }
+
+    static bool softwareRasteriser() {
+        static const bool soft = [] {
+            const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+            const std::string name = r ? r : "";
+            return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                   name.find("SwiftShader") != std::string::npos;
+        }();
+        return soft;
+    }
+
     void ensureFramebuffer(int w, int h) {
-        if (fbo && w == fbW && h == fbH) return;
-        if (!fbo) {
-            glGenFramebuffers(1, &fbo);
-            glGenRenderbuffers(1, &colorRb);
-            glGenRenderbuffers(1, &depthRb);
+        int samples = options.msaa < 0 ? (softwareRasteriser() ? 0 : 4) : std::min(options.msaa, 8);
+        if (samples > 0) {
+            GLint maxSamples = 0;
+            glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+            samples = std::min(samples, static_cast<int>(maxSamples));
+            if (samples < 2) samples = 0;
         }
+        if (fbo && w == fbW && h == fbH && samples == fbSamples) return;
+        releaseFramebuffers();
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &colorRb);
+        glGenRenderbuffers(1, &depthRb);
         glBindRenderbuffer(GL_RENDERBUFFER, colorRb);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
         glBindRenderbuffer(GL_RENDERBUFFER, depthRb);
@@ -191,9 +360,56 @@ struct GlRenderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRb);
+        if (samples > 0) {
+            glGenFramebuffers(1, &msFbo);
+            glGenRenderbuffers(1, &msColorRb);
+            glGenRenderbuffers(1, &msDepthRb);
+            glBindRenderbuffer(GL_RENDERBUFFER, msColorRb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, msDepthRb);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+            glBindFramebuffer(GL_FRAMEBUFFER, msFbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColorRb);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msDepthRb);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                Log::line("renderer: no multisampled frame on this context: drawn without anti-aliasing");
+                glDeleteFramebuffers(1, &msFbo);
+                GLuint rbs[] = {msColorRb, msDepthRb};
+                glDeleteRenderbuffers(2, rbs);
+                msFbo = msColorRb = msDepthRb = 0;
+                samples = 0;
+                options.msaa = 0;
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         fbW = w;
         fbH = h;
+        fbSamples = samples;
         framed = false;
+    }
+
+    void ensureShadowMap() {
+        const int size = std::clamp(options.shadowSize, 256, 4096);
+        if (shadowTex && size == shadowSize) return;
+        if (!shadowTex) {
+            glGenTextures(1, &shadowTex);
+            glGenFramebuffers(1, &shadowFbo);
+        }
+        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        shadowSize = size;
     }
 
     GpuMesh& upload(const std::shared_ptr<Mesh>& mesh) {
@@ -208,12 +424,15 @@ struct GlRenderer::Impl {
         g.source = mesh;
         g.version = mesh->version;
         const size_t n = mesh->vertices.size();
-        std::vector<float> data(n * 6);
+        constexpr size_t kStride = 8;
+        std::vector<float> data(n * kStride);
         for (size_t i = 0; i < n; ++i) {
             const vec3 p = mesh->vertices[i];
             const vec3 nn = i < mesh->normals.size() ? mesh->normals[i] : vec3(0.f, 1.f, 0.f);
-            std::memcpy(&data[i * 6], &p, sizeof p);
-            std::memcpy(&data[i * 6 + 3], &nn, sizeof nn);
+            const vec2 uv = i < mesh->uvs.size() ? mesh->uvs[i] : vec2(0.f);
+            std::memcpy(&data[i * kStride], &p, sizeof p);
+            std::memcpy(&data[i * kStride + 3], &nn, sizeof nn);
+            std::memcpy(&data[i * kStride + 6], &uv, sizeof uv);
         }
         // Indices that point past the vertices would read outside the buffer: drop those triangles.
         std::vector<uint32_t> idx;
@@ -227,10 +446,13 @@ struct GlRenderer::Impl {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_DYNAMIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_DYNAMIC_DRAW);
+        const GLsizei stride = kStride * sizeof(float);
         glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
         glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
         glBindVertexArray(0);
         g.count = static_cast<GLsizei>(idx.size());
         return g;
@@ -258,10 +480,17 @@ struct GlRenderer::Impl {
         const bool alpha = t.channels == 1;
         glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, t.width, t.height, 0, alpha ? GL_RED : GL_RGBA,
                      GL_UNSIGNED_BYTE, t.pixels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        if (t.tiled) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return textures[name] = {id, alpha};
     }
 
@@ -293,19 +522,98 @@ struct GlRenderer::Impl {
         glBindVertexArray(0);
     }
 
-    void drawView(const SceneDrawList& d, const ViewDraw& v, int w, int h) {
-        glViewport(static_cast<GLint>(v.viewport.x), static_cast<GLint>(v.viewport.y), static_cast<GLsizei>(v.viewport.z),
-                   static_cast<GLsizei>(v.viewport.w));
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(v.viewport.x), static_cast<GLint>(v.viewport.y), static_cast<GLsizei>(v.viewport.z),
-                  static_cast<GLsizei>(v.viewport.w));
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        const mat4 viewProj = v.proj * v.view;
+    static vec3 lightDir(const SceneDrawList& d) {
+        return glm::length(d.lightDirection) > 1e-6f ? glm::normalize(d.lightDirection) : vec3(0.f, -1.f, 0.f);
+    }
 
+    static bool casts(const MeshDraw& m) { return !m.unlit && m.color.a >= 1.f; }
+
+    // The sun's depth over a square that follows the first view: most of it ahead of the
+    // camera, where the player looks. Meshes outside it, lamps and see-through ones cast nothing.
+    void renderShadowMap(const SceneDrawList& d) {
+        shadowReady = false;
+        if (!options.shadows || d.views.empty() || glm::length(d.lightColor) < 1e-3f) return;
+        ensureShadowMap();
+        const ViewDraw& v = d.views.front();
+        const vec3 fwd = -vec3(glm::inverse(v.view)[2]);
+        const float half = std::max(options.shadowRange, 5.f);
+        vec3 focus = v.position + glm::normalize(vec3(fwd.x, 0.f, fwd.z) + vec3(1e-4f, 0.f, 0.f)) * (half * 0.6f);
+        focus.y = v.position.y - 3.f;
+        const vec3 ld = lightDir(d);
+        const vec3 up = std::abs(ld.y) > 0.95f ? vec3(0.f, 0.f, 1.f) : vec3(0.f, 1.f, 0.f);
+        mat4 view = glm::lookAt(vec3(0.f), ld, up);
+        // Move the square in whole texels so the edges of shadows do not crawl as it follows.
+        vec4 fl = view * vec4(focus, 1.f);
+        const float texel = 2.f * half / static_cast<float>(shadowSize);
+        fl.x = std::floor(fl.x / texel) * texel;
+        fl.y = std::floor(fl.y / texel) * texel;
+        const float depth = 250.f;
+        const mat4 proj = glm::ortho(fl.x - half, fl.x + half, fl.y - half, fl.y + half, -fl.z - depth, -fl.z + depth);
+        const mat4 lightViewProj = proj * view;
+        const mat4 bias = glm::translate(mat4(1.f), vec3(0.5f)) * glm::scale(mat4(1.f), vec3(0.5f));
+        shadowMat = bias * lightViewProj;
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, shadowSize, shadowSize);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.f);
+        glUseProgram(depthProg);
+        for (const MeshDraw& m : d.meshes) {
+            if (!casts(m)) continue;
+            // Bounding sphere against the square, in the light's frame.
+            const Bounds& b = m.mesh->bounds;
+            const vec3 c = vec3(m.model * vec4(b.center, 1.f));
+            const float r = glm::length(b.extents * axisScale(m.model));
+            if (r > half * 1.5f) continue;  // ground and road slabs: they receive, casting adds nothing
+            const vec4 lc = view * vec4(c, 1.f);
+            if (lc.x + r < fl.x - half || lc.x - r > fl.x + half || lc.y + r < fl.y - half || lc.y - r > fl.y + half) continue;
+            GpuMesh& g = upload(m.mesh);
+            if (!g.count) continue;
+            const mat4 mvp = lightViewProj * m.model;
+            glUniformMatrix4fv(dMvp, 1, GL_FALSE, &mvp[0][0]);
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+        }
+        glBindVertexArray(0);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        shadowReady = true;
+    }
+
+    void drawSky(const SceneDrawList& d, const ViewDraw& v, const mat4& viewProj) {
+        glUseProgram(skyProg);
+        const mat4 inv = glm::inverse(viewProj);
+        glUniformMatrix4fv(sInvViewProj, 1, GL_FALSE, &inv[0][0]);
+        glUniform3fv(sCamPos, 1, &v.position[0]);
+        glUniform3fv(sSky, 1, &d.skyColor[0]);
+        const vec3 ld = lightDir(d);
+        glUniform3fv(sSunDir, 1, &ld[0]);
+        const vec3 sun = glm::length(d.lightColor) > 1e-3f ? d.lightColor : vec3(0.f);
+        glUniform3fv(sSunColor, 1, &sun[0]);
+        const vec3 horizon = d.fog ? d.fogColor : glm::mix(d.skyColor, vec3(1.f), 0.35f);
+        glUniform3fv(sHorizon, 1, &horizon[0]);
+        glUniform1f(sShift, 0.f);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture("clouds").first);
+        glUniform1i(sClouds, 0);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_CULL_FACE);
+        glBindVertexArray(skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
+    }
+
+    void setMeshState(const SceneDrawList& d, const ViewDraw& v, const mat4& viewProj) {
         glUseProgram(meshProg);
         glUniformMatrix4fv(mViewProj, 1, GL_FALSE, &viewProj[0][0]);
-        const vec3 ld = glm::length(d.lightDirection) > 1e-6f ? glm::normalize(d.lightDirection) : vec3(0.f, -1.f, 0.f);
+        const vec3 ld = lightDir(d);
         glUniform3fv(mLightDir, 1, &ld[0]);
         glUniform3fv(mLightColor, 1, &d.lightColor[0]);
         glUniform3fv(mAmbient, 1, &d.ambientColor[0]);
@@ -313,12 +621,40 @@ struct GlRenderer::Impl {
         glUniform3fv(mFogColor, 1, &d.fogColor[0]);
         glUniform2f(mFogRange, d.fogStart, d.fogEnd);
         glUniform1i(mFogOn, d.fog ? 1 : 0);
+        glUniform1i(mTex, 0);
+        glUniform1i(mShadowMap, 1);
+        glUniform1i(mShadowOn, shadowReady ? 1 : 0);
+        glUniformMatrix4fv(mShadowMat, 1, GL_FALSE, &shadowMat[0][0]);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowReady ? shadowTex : 0);
+        glActiveTexture(GL_TEXTURE0);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        // Opaque first, then see-through ones over them.
+    }
+
+    void drawView(const SceneDrawList& d, const ViewDraw& v) {
+        glViewport(static_cast<GLint>(v.viewport.x), static_cast<GLint>(v.viewport.y), static_cast<GLsizei>(v.viewport.z),
+                   static_cast<GLsizei>(v.viewport.w));
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(v.viewport.x), static_cast<GLint>(v.viewport.y), static_cast<GLsizei>(v.viewport.z),
+                  static_cast<GLsizei>(v.viewport.w));
+        glClear(GL_DEPTH_BUFFER_BIT);
+        const mat4 viewProj = v.proj * v.view;
+        glDisable(GL_SCISSOR_TEST);
+
+        setMeshState(d, v, viewProj);
+        const std::string none;
+        const std::string* bound = nullptr;
+        // Opaque first, then the sky where they left the view empty (fewer pixels to shade),
+        // then see-through ones over both.
         for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1 && v.clearColor && d.sky && options.surfaces) {
+                drawSky(d, v, viewProj);
+                setMeshState(d, v, viewProj);
+                bound = nullptr;
+            }
             if (pass == 1) {
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -336,6 +672,17 @@ struct GlRenderer::Impl {
                 glUniformMatrix3fv(mNormalMat, 1, GL_FALSE, &nm[0][0]);
                 glUniform4fv(mColor, 1, &m.color[0]);
                 glUniform1i(mUnlit, m.unlit ? 1 : 0);
+                const std::string& tex = options.surfaces ? m.texture : none;
+                if (!bound || *bound != tex) {
+                    glBindTexture(GL_TEXTURE_2D, texture(tex).first);
+                    bound = &tex;
+                }
+                const vec3 scale = axisScale(m.model);
+                glUniform3fv(mScale, 1, &scale[0]);
+                glUniform1i(mMapping, tex.empty() ? 0 : m.mapping);
+                const vec2 tile = glm::max(glm::abs(m.tile), vec2(1e-3f));
+                glUniform2fv(mTile, 1, &tile[0]);
+                glUniform1f(mGloss, options.surfaces ? std::clamp(m.gloss, 0.f, 1.f) : 0.f);
                 glBindVertexArray(g.vao);
                 glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
             }
@@ -381,8 +728,6 @@ struct GlRenderer::Impl {
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        (void)w;
-        (void)h;
     }
 
     void drawUi(const UiDrawList& ui, int w, int h) {
@@ -412,7 +757,9 @@ bool GlRenderer::init() {
     std::string err;
     m.meshProg = program(kMeshVs, kMeshFs, err);
     if (m.meshProg) m.quadProg = program(kQuadVs, kQuadFs, err);
-    if (!m.meshProg || !m.quadProg) {
+    if (m.quadProg) m.depthProg = program(kDepthVs, kDepthFs, err);
+    if (m.depthProg) m.skyProg = program(kSkyVs, kSkyFs, err);
+    if (!m.meshProg || !m.quadProg || !m.depthProg || !m.skyProg) {
         Log::line("renderer: shaders do not compile: " + err);
         return false;
     }
@@ -429,13 +776,53 @@ bool GlRenderer::init() {
     m.mFogRange = u(m.meshProg, "uFogRange");
     m.mFogOn = u(m.meshProg, "uFogOn");
     m.mUnlit = u(m.meshProg, "uUnlit");
-    m.qMvp = u(m.quadProg, "uMvp");
+    m.mScale = u(m.meshProg, "uScale");
+    m.mShadowMat = u(m.meshProg, "uShadowMat");
+    m.mTex = u(m.meshProg, "uTex");
+    m.mMapping = u(m.meshProg, "uMapping");
+    m.mTile = u(m.meshProg, "uTile");
+    m.mGloss = u(m.meshProg, "uGloss");
+    m.mShadowOn = u(m.meshProg, "uShadowOn");
+    m.mShadowMap = u(m.meshProg, "uShadowMap");
+        m.qMvp = u(m.quadProg, "uMvp");
     m.qTex = u(m.quadProg, "uTex");
     m.qAlpha = u(m.quadProg, "uAlphaTex");
+    m.dMvp = u(m.depthProg, "uLightMvp");
+    m.sInvViewProj = u(m.skyProg, "uInvViewProj");
+    m.sCamPos = u(m.skyProg, "uCamPos");
+    m.sSky = u(m.skyProg, "uSky");
+    m.sSunDir = u(m.skyProg, "uSunDir");
+    m.sSunColor = u(m.skyProg, "uSunColor");
+    m.sHorizon = u(m.skyProg, "uHorizon");
+    m.sClouds = u(m.skyProg, "uClouds");
+    m.sShift = u(m.skyProg, "uCloudShift");
     m.makeStream(m.quadVao, m.quadVbo, 3, sizeof(QuadVertex), offsetof(QuadVertex, uv), offsetof(QuadVertex, color));
     m.makeStream(m.uiVao, m.uiVbo, 2, sizeof(UiVertex), offsetof(UiVertex, uv), offsetof(UiVertex, color));
+    // One triangle that covers the whole view.
+    const float sky[] = {-1.f, -1.f, 3.f, -1.f, -1.f, 3.f};
+    glGenVertexArrays(1, &m.skyVao);
+    glGenBuffers(1, &m.skyVbo);
+    glBindVertexArray(m.skyVao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.skyVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof sky, sky, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
     return glGetError() == GL_NO_ERROR;
 }
+
+RenderOptions renderOptionsFromSettings() {
+    const Settings& s = Settings::get();
+    RenderOptions o;
+    o.msaa = std::clamp(s.getInt("graphics.msaa", o.msaa), -1, 8);
+    o.shadows = s.getBool("graphics.shadows", o.shadows);
+    o.shadowSize = std::clamp(s.getInt("graphics.shadowSize", o.shadowSize), 256, 4096);
+    o.surfaces = s.getBool("graphics.surfaces", o.surfaces);
+    return o;
+}
+
+void GlRenderer::setOptions(const RenderOptions& o) { impl_->options = o; }
+const RenderOptions& GlRenderer::options() const { return impl_->options; }
 
 void GlRenderer::render(const SceneDrawList& d, int w, int h) {
     Impl& m = *impl_;
@@ -443,11 +830,19 @@ void GlRenderer::render(const SceneDrawList& d, int w, int h) {
     h = std::max(1, h);
     ++m.frame;
     m.ensureFramebuffer(w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
+    m.renderShadowMap(d);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo ? m.msFbo : m.fbo);
     glViewport(0, 0, w, h);
     glClearColor(d.skyColor.r, d.skyColor.g, d.skyColor.b, 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (const ViewDraw& v : d.views) m.drawView(d, v, w, h);
+    for (const ViewDraw& v : d.views) m.drawView(d, v);
+    if (m.msFbo) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.msFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.fbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    // The interface is drawn after the resolve: its edges are already smooth.
+    glBindFramebuffer(GL_FRAMEBUFFER, m.fbo);
     m.drawUi(d.ui, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     m.framed = true;

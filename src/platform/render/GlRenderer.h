@@ -1,5 +1,5 @@
 #pragma once
-// Draws a SceneDrawList with OpenGL 3.3 core into an offscreen framebuffer, which the front end
+// Draws a SceneDrawList with OpenGL 3.3 core (or ES 3.0) into an offscreen framebuffer, which the front end
 // then shows (and reads back for screenshots: its pixels outlive the buffer swap). Needs a
 // current GL context for its whole life.
 #include <cstdint>
@@ -10,6 +10,21 @@
 #include "platform/render/DrawList.h"
 
 namespace kerb {
+
+/// What the renderer spends on the look (config/settings.json, "graphics.*").
+struct RenderOptions {
+    /// Samples per pixel; 0 draws without anti-aliasing; -1 chooses: 4 on a graphics card, 0 on
+    /// a software rasteriser, where multisampling costs more than the rest of the frame.
+    int msaa = -1;
+    bool shadows = true;        // the sun's shadows over the area ahead of the camera
+    int shadowSize = 1024;      // texels along a side of the shadow map
+    float shadowRange = 40.f;   // metres from the centre of the shadowed square to its side
+    bool surfaces = true;       // textures, gloss and the sky; false draws plain colours
+};
+
+/// The options as config/settings.json sets them ("graphics.msaa", "graphics.shadows",
+/// "graphics.shadowSize", "graphics.surfaces"); the defaults above where it says nothing.
+RenderOptions renderOptionsFromSettings();
 
 class GlRenderer {
 public:
@@ -27,6 +42,8 @@ public:
     /// The last frame, RGBA, top row first. False before the first frame.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     bool hasFrame() const;
+    void setOptions(const RenderOptions& options);
+    const RenderOptions& options() const;
 
     struct Impl;
 

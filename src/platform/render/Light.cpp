@@ -10,7 +10,8 @@ void Environment::describe(TypeBuilder<Environment>& t) {
         .field("fog", &Environment::fog)
         .field("fogColor", &Environment::fogColor)
         .field("fogStart", &Environment::fogStart)
-        .field("fogEnd", &Environment::fogEnd);
+        .field("fogEnd", &Environment::fogEnd)
+        .field("sky", &Environment::sky);
 }
 
 }  // namespace kerb

@@ -25,6 +25,8 @@ public:
     vec3 fogColor{0.7f, 0.78f, 0.86f};
     float fogStart = 60.f;  // metres from the camera
     float fogEnd = 300.f;
+    /// The drawn sky (a gradient, the sun and clouds) behind the scene; false: plain skyColor.
+    bool sky = true;
     static void describe(TypeBuilder<Environment>& t);
 };
 

@@ -18,8 +18,20 @@ void MeshRenderer::SetColor(std::string hex) {
     color = vec4((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, rgba & 0xFF) / 255.f;
 }
 
+int MeshRenderer::mappingMode() const {
+    if (mapping == "box") return 1;
+    if (mapping == "facade") return 2;
+    return 0;
+}
+
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
-    t.field("color", &MeshRenderer::color).field("unlit", &MeshRenderer::unlit).method("SetColor", &MeshRenderer::SetColor);
+    t.field("color", &MeshRenderer::color)
+        .field("unlit", &MeshRenderer::unlit)
+        .field("texture", &MeshRenderer::texture)
+        .field("mapping", &MeshRenderer::mapping)
+        .field("tile", &MeshRenderer::tile)
+        .field("gloss", &MeshRenderer::gloss)
+        .method("SetColor", &MeshRenderer::SetColor);
 }
 
 }  // namespace kerb

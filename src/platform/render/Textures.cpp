@@ -12,6 +12,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/render/MaterialTextures.h"
 #include "platform/ui/Font.h"
 
 namespace kerb {
@@ -113,6 +114,7 @@ const TextureData& Textures::get(const std::string& name) {
     auto it = c.find(name);
     if (it != c.end()) return *it->second;
     auto t = builtIn(name);
+    if (!t) t = makeMaterialTexture(name);
     if (!t) t = fromFile(name);
     if (!t) {
         reportMissing(name);

@@ -1,6 +1,7 @@
 #pragma once
 // Pictures by name, in memory, for UI images, world sprites and flares: built-in shapes
-// ("circle", "ring", "rounded", "glow"), pictures in assets/sprites/NAME.png, and the UI's font
+// ("circle", "ring", "rounded", "glow"), the surface pictures of
+// MaterialTextures.h, pictures in assets/sprites/NAME.png, and the UI's font
 // atlases ("#font:..."). An unknown name draws as plain white, with one log line.
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@ namespace kerb {
 struct TextureData {
     int width = 0, height = 0;
     int channels = 4;  // 4: RGBA; 1: alpha only (font atlases)
+    bool tiled = false;  // repeats across surfaces: drawn with wrapping and mipmaps
     std::vector<uint8_t> pixels;  // top row first
 };
 

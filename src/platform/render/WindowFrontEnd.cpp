@@ -96,6 +96,7 @@ std::unique_ptr<FrontEnd> SdlFrontEnd::create(bool offscreen, float fixedDt) {
     SDL_GL_SetSwapInterval(offscreen ? 0 : 1);
     fe->renderer_ = std::make_unique<GlRenderer>();
     if (!fe->renderer_->init()) return nullptr;
+    fe->renderer_->setOptions(renderOptionsFromSettings());
     RenderSystem::get().attach(fe->renderer_.get());
     fe->updateSize();
     if (!offscreen) fe->audio_ = AudioListener::openDevice();
