@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "BenchEngine.h"
 #include "platform/automation/Autopilot.h"
 #include "platform/core/FrontEnd.h"
 #include "platform/core/Log.h"
@@ -21,6 +22,7 @@
 #include "platform/core/World.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/WindowFrontEnd.h"
 #include "platform/store/Store.h"
 
 using namespace kerb;
@@ -39,6 +41,7 @@ double drawMs(GlRenderer& r, const SceneDrawList& list, int w, int h) {
 
 int main() {
     Log::setEcho(false);
+    Engine& engine = bench::engine();
     Paths::setDataDir(KERB_SOURCE_DIR);
     Settings::get().load(Paths::configDir() / "settings.json");
     const auto save = std::filesystem::temp_directory_path() / "kerb_shading_bench";
@@ -49,9 +52,8 @@ int main() {
     Store::instance().setInt("modeSelect", 1);
     Store::instance().setInt("info", 1);
     auto& scenes = SceneManager::get();
-    const auto& factory = windowFrontEndFactory();
-    if (!scenes.loadCatalogue() || !factory) return 0;
-    auto fe = factory(true, 1.f / 60.f);
+    if (!scenes.loadCatalogue()) return 0;
+    auto fe = makeWindowFrontEnd(true, 1.f / 60.f);
     if (!fe || !scenes.loadNow("GamePlay").empty()) {
         std::printf("shading: no offscreen GL context here, nothing measured\n");
         return 0;
@@ -60,7 +62,7 @@ int main() {
     // Drive into the street without drawing, then draw the frame once to have its list.
     GlRenderer* r = RenderSystem::get().renderer();
     RenderSystem::get().attach(nullptr);
-    for (int i = 0; i < 60 * 6; ++i) World::get().frame(fe->frameDelta());
+    for (int i = 0; i < 60 * 6; ++i) engine.frame(fe->frameDelta());
     RenderSystem::get().attach(r);
     RenderSystem::get().renderNow();
     const SceneDrawList& list = RenderSystem::get().lastList();
@@ -103,7 +105,7 @@ int main() {
         if (c == 0) base = ms;
         std::printf("  %-32s %7.2f ms  %.2fx\n", cases[c].name, ms, ms / base);
     }
-    World::get().reset();
+    engine.reset();
     fe.reset();
     std::filesystem::remove_all(save);
     return 0;

@@ -3,6 +3,7 @@
 #include "busmenus/Module.h"
 #include "career/Module.h"
 #include "freemode/Module.h"
+#include "look/Module.h"
 #include "menus/Module.h"
 #include "objectives/Module.h"
 #include "platform/anim/Module.h"
@@ -37,6 +38,7 @@ void registerModules() {
     automation::registerTypes(types);
     // The game.
     game::career::registerTypes(types);
+    game::look::registerTypes(types);
     game::menus::registerTypes(types);
     game::busmenus::registerTypes(types);
     game::objectives::registerTypes(types);
