@@ -3,6 +3,8 @@
 // drivable vehicles, and a result screen with every panel and label set.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "../platform/core/CoreFixture.h"
 #include "career/FinalGameOver.h"
 #include "career/HudCameraScript.h"
@@ -168,7 +170,7 @@ TEST_F(CareerScenesTest, ResetPutsTheCarUprightAtTheLastCheckpointAndChangesNoth
         EXPECT_NEAR(car->position().z, c.expectedAt.z, 0.5f);
         EXPECT_NEAR(car->position().y, 0.3f, 0.25f) << "settled on its wheels on the road";
         EXPECT_GT(car->up().y, 0.99f) << "upright";
-        EXPECT_NEAR(car->eulerAngles().y, c.expectedHeading, 1.f);
+        EXPECT_NEAR(std::remainder(car->eulerAngles().y - c.expectedHeading, 360.f), 0.f, 1.f);  // 359.9 is 0
         EXPECT_GT(hud->mytime, clock) << "the clock goes on";
         EXPECT_EQ(car->getComponent<LookAtCheckPoint>()->count, c.passed ? 1 : 0);
         EXPECT_EQ(route->findChild("CheckPoint2")->activeSelf(), c.passed != nullptr);
