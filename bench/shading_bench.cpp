@@ -54,7 +54,7 @@ int main() {
     auto& scenes = SceneManager::get();
     if (!scenes.loadCatalogue()) return 0;
     auto fe = makeWindowFrontEnd(true, 1.f / 60.f);
-    if (!fe || !scenes.loadNow("GamePlay").empty()) {
+    if (!fe || !scenes.loadNow("GamePlay").ok()) {
         std::printf("shading: no offscreen GL context here, nothing measured\n");
         return 0;
     }

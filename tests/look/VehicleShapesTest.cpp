@@ -126,7 +126,7 @@ TEST_F(VehicleModelSceneTest, DrivenCarWearsItsBuiltBodyDentsItAndLightsItsBrake
     keys::Level.write(1);
     keys::info.write(1);
     keys::Vehicle.write(5);
-    ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+    ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
     frames(2);
     Object* car = World::get().find("Cars/Vehicle5");
     ASSERT_TRUE(car && car->activeInHierarchy());
