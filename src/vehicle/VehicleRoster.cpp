@@ -3,6 +3,9 @@
 #include <set>
 #include <string>
 
+#include <fmt/format.h>
+
+#include "busdrive/FamilySwitch.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/World.h"
@@ -43,7 +46,19 @@ void VehicleRoster::beforeRosterBegin(VehicleManager& manager) {
     // A new roster is a new drive: a finish reached in an earlier scene must not lock this one.
     StuntFinish::isOver = false;
     AssignCars(manager);
-    manager.defaultVehicle = addSaturated(keys::Vehicle.read(keys::Vehicle.forManager), -1);
+    if (!family::cityActive()) {
+        manager.defaultVehicle = addSaturated(keys::Vehicle.read(keys::Vehicle.forManager), -1);
+        return;
+    }
+    // The bus family drives the confirmed bus; one the roster lacks falls back to the first.
+    const int bus = keys::SelectedBus.read();
+    const int count = static_cast<int>(manager.vehicles.size());
+    if (bus < 1 || bus > count) {
+        Log::line(fmt::format("SelectedBus {} is outside 1..{}: driving bus 1", bus, count));
+        manager.defaultVehicle = 0;
+        return;
+    }
+    manager.defaultVehicle = bus - 1;
 }
 
 void VehicleRoster::raceInputSet(VehicleStandardInput& input, float value) {

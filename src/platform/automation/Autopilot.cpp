@@ -121,6 +121,7 @@ void Autopilot::forget() {
     failedBackOffs_ = 0;
     others_.clear();
     tick_ = 0;
+    stopAtTarget_ = false;
 }
 
 void Autopilot::letGo() {
@@ -129,13 +130,15 @@ void Autopilot::letGo() {
     send(*v, inputOf(v), 0.f, 0.f);
 }
 
-void Autopilot::send(VehicleController& v, VehicleStandardInput* in, float race, float steer) {
+void Autopilot::send(VehicleController& v, VehicleStandardInput* in, float race, float steer, float handbrake) {
     lastRace_ = race;
     if (in) {
         in->SetRaceInput(race);
         in->SetSteerInput(steer);
+        in->myhandbrakeinput = handbrake;
         return;
     }
+    v.handbrakeInput = handbrake;
     // A vehicle without the kit's input: set what the input would have set.
     v.steerInput = steer;
     v.throttleInput = std::max(race, 0.f);
@@ -143,6 +146,8 @@ void Autopilot::send(VehicleController& v, VehicleStandardInput* in, float race,
 }
 
 Object* Autopilot::findTarget(const vec3& from) const {
+    if (goals_)
+        if (Object* t = goals_->target(from)) return t;
     for (const char* tag : {"CheckPoint", "Finish", "EndPoint"}) {
         Object* best = nullptr;
         float bestDist = kNoLimit;
@@ -173,7 +178,8 @@ void Autopilot::planPath(VehicleController& v, Object& target) {
             const float s = hint->waypoints[i].speed;
             raw.push_back({hint->waypointWorld(i), s > 0.f ? s : kNoLimit, std::max(hint->waypoints[i].radius, 0.f)});
         }
-    raw.push_back({aimPoint(target), hint && hint->arriveSpeed > 0.f ? hint->arriveSpeed : kNoLimit});
+    stopAtTarget_ = goals_ && goals_->stopAt(target);
+    raw.push_back({aimPoint(target), stopAtTarget_ ? 0.f : hint && hint->arriveSpeed > 0.f ? hint->arriveSpeed : kNoLimit});
     // Waypoints already behind the vehicle when it takes up the target are history, and one on top
     // of the next gives no direction to drive in.
     const vec3 heading = flatDir(v.object().forward());
@@ -254,6 +260,7 @@ void Autopilot::drive() {
     // Set at the start of the frame, right before the physics steps read them: the on-screen
     // wheel writes the steering later in the frame, and this write must be the one they see.
     if (!on_) return;
+    if (goals_) goals_->beforeDrive();
     const float dt = Time::delta();
     if (dt <= 0.f) return;  // paused: the pedals stay as they are
     VehicleController* v = playerVehicle();
@@ -455,7 +462,10 @@ void Autopilot::drive(VehicleController& v, VehicleStandardInput* in, float dt) 
             }
         }
     }
-    send(v, in, race, steer);
+    // Stopping in a bay: the handbrake holds the vehicle once it is there.
+    const bool holding = stopAtTarget_ && wanted < 0.5f && flatLength(aimPoint(*target_.get()) - pos) < 4.f;
+    if (holding) race = 0.f;
+    send(v, in, race, steer, holding ? 1.f : 0.f);
 }
 
 }  // namespace kerb

@@ -48,6 +48,18 @@ struct AutopilotTuning {
     int backOffsBeforeReset = 3;    // failed back-offs in a row before a reset
 };
 
+/// A game's own goals for the autopilot (bays to park in, say), asked before the route tags.
+class AutopilotGoals {
+public:
+    virtual ~AutopilotGoals() = default;
+    /// Every frame while the autopilot is on, paused or not: press what a player would press.
+    virtual void beforeDrive() {}
+    /// The object to drive to now; nullptr leaves it to the route tags.
+    virtual Object* target(const vec3& fromWS) = 0;
+    /// True when the vehicle is to stop at `target` rather than drive through it.
+    virtual bool stopAt(const Object& target) const = 0;
+};
+
 class Autopilot {
 public:
     static Autopilot& get();
@@ -58,6 +70,8 @@ public:
     /// and the wheel once). It stays on across scene changes.
     void setOn(bool on);
     bool on() const { return on_; }
+    /// Installs the game's goals (nullptr for none); they outlive the autopilot's use of them.
+    void setGoals(AutopilotGoals* goals) { goals_ = goals; }
 
     enum class Mode { Idle, Driving, BackingOff, Finished };
     struct Status {
@@ -96,11 +110,13 @@ private:
     void planPath(VehicleController& v, Object& target);
     float plannedSpeed(size_t segment, float along) const;
     float trafficSpeed(VehicleController& v, const vec3& pos, const vec3& fwd, float dt);
-    void send(VehicleController& v, VehicleStandardInput* in, float race, float steer);
+    void send(VehicleController& v, VehicleStandardInput* in, float race, float steer, float handbrake = 0.f);
     void letGo();
     void forget();
 
     bool on_ = false;
+    AutopilotGoals* goals_ = nullptr;
+    bool stopAtTarget_ = false;
     Status status_;
     Ref<VehicleController> vehicle_;
     ObjectRef target_;

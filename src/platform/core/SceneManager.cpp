@@ -40,7 +40,15 @@ bool SceneManager::loadCatalogue() {
             Log::line("scene catalogue entry needs a name and a file: " + e.dump());
             return false;
         }
-        list.push_back({e["name"].get<std::string>(), e["file"].get<std::string>()});
+        std::string family;
+        if (e.contains("family")) {
+            if (!e["family"].is_string()) {
+                Log::line("scene catalogue entry's family must be a string: " + e.dump());
+                return false;
+            }
+            family = e["family"].get<std::string>();
+        }
+        list.push_back({e["name"].get<std::string>(), e["file"].get<std::string>(), std::move(family)});
     }
     setCatalogue(std::move(list));
     return true;
@@ -122,6 +130,8 @@ Status SceneManager::replaceWith(SceneBuild& build, const std::string& name) {
     w.destroySceneObjects();
     active_ = name;
     activeIndex_ = indexOf(name);
+    if (activeIndex_ >= 0 && !scenes_[static_cast<size_t>(activeIndex_)].family.empty())
+        family_ = scenes_[static_cast<size_t>(activeIndex_)].family;
     build.commit();
     lastError_.clear();
     for (auto& f : listeners_) f(name);
@@ -191,6 +201,7 @@ void SceneManager::reset() {
     asyncBuild_.reset();
     active_.clear();
     activeIndex_ = -1;
+    family_.clear();
     lastError_.clear();
 }
 

@@ -36,7 +36,8 @@ private:
 
 struct SceneEntry {
     std::string name;
-    std::string file;  // relative to scenes/
+    std::string file;    // relative to scenes/
+    std::string family = {};  // the group of screens it belongs to; empty: the group of the scene before
 };
 
 class SceneManager {
@@ -51,6 +52,11 @@ public:
     int indexOf(std::string_view name) const;
 
     const std::string& activeScene() const { return active_; }
+    /// The family of the most recent scene whose entry names one (set before the new scene's
+    /// hooks run); empty until then.
+    const std::string& family() const { return family_; }
+    /// Sets the family for a scene without one started next (start-up, tests).
+    void setFamily(std::string f) { family_ = std::move(f); }
     int activeIndex() const { return activeIndex_; }
 
     /// Loads `name` at the end of this frame.
@@ -87,6 +93,7 @@ private:
     std::vector<SceneEntry> scenes_;
     std::string active_;
     int activeIndex_ = -1;
+    std::string family_;
     bool pendingImmediate_ = false;
     std::string immediateName_;
     std::shared_ptr<AsyncLoad> pendingAsync_;
