@@ -6,6 +6,8 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "busdrive/FamilySwitch.h"
+#include "busdrive/GameplayScript.h"
 #include "menus/SceneNames.h"
 #include "platform/automation/Autopilot.h"
 #include "platform/automation/Console.h"
@@ -96,6 +98,29 @@ int runLevelDemo(Engine& engine, FrontEnd& fe, int level, double seconds) {
     return outcome == keys::GameOverKey::levelComplete ? 0 : 1;
 }
 
+// Straight into a level of the bus family, as bus selection would start it.
+void startCityLevel(int level) {
+    keys::CurrentLevel.write(level);
+    if (keys::totalLevels.read() < level) keys::totalLevels.write(level);
+    SceneManager::get().setFamily(std::string(family::city));
+}
+
+// The headless demo of the bus family: the autopilot plays one level until its dialog opens.
+int runCityDemo(Engine& engine, FrontEnd& fe, int level, double seconds) {
+    std::cout << "headless demo: the autopilot drives bus level " << level << std::endl;
+    const int cashBefore = keys::UserCash.read();
+    while (!Application::quitRequested() && !GameplayScript::isGameComplete && Time::realtime() < seconds)
+        runFrame(engine, fe);
+    if (!GameplayScript::isGameComplete) {
+        std::cout << "bus level " << level << " not finished after " << static_cast<int>(seconds) << " s" << std::endl;
+        return 1;
+    }
+    const bool complete = keys::UserCash.read() > cashBefore;
+    std::cout << "bus level " << level << ": " << (complete ? "complete" : "time is up") << " after "
+              << static_cast<int>(Time::realtime()) << " s" << std::endl;
+    return complete ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,17 +142,18 @@ int main(int argc, char** argv) {
     cli.add_option("--scene", scene, "Start in this scene instead of the first one of the catalogue");
     cli.add_option("--frame-dt", frameDt, "Seconds per frame in a headless run (default 1/60)")->check(CLI::Range(0.001f, 0.5f));
     cli.add_option("--demo-seconds", demoSeconds, "Longest the headless demo runs, in game seconds")->check(CLI::Range(0.0, 3600.0));
-    cli.add_option("--level", level, "Start career level N at once (the headless demo plays level 1 by default)")
+    cli.add_option("--level", level, "Start level N at once (career unless --family city; the headless demo plays level 1 by default)")
         ->check(CLI::Range(1, 10));
     cli.add_flag("--autopilot", autopilot, "The autopilot drives (always on in the headless demo)");
     cli.add_option("--data-dir", dataDir, "Folder holding scenes/, assets/ and config/");
     cli.add_flag("--fresh-save", freshSave, "Empty the --save-dir folder first (tests)");
     std::string family = "main";
     cli.add_option("--family", family,
-                   "Which menus to start in: main (splash, career menus; the default) or city (the bus menus, from their loading scene)")
+                   "Which menus to start in: main (splash, career menus; the default) or city (the bus menus, from their "
+                   "loading scene); with --level, which family's level to play")
         ->check(CLI::IsMember({"main", "city"}));
     CLI11_PARSE(cli, argc, argv);
-    if (family == "city" && scene.empty()) scene = std::string(scenes::Loading);
+    if (family == "city" && scene.empty() && level == 0) scene = std::string(scenes::Loading);
 
     registerModules();
     Engine engine;
@@ -173,8 +199,10 @@ int main(int argc, char** argv) {
 
     if (levelDemo && level == 0) level = 1;
     std::string start = scene.empty() ? (scenes.catalogue().empty() ? "" : scenes.catalogue().front().name) : scene;
+    const bool city = family == "city";
     if (level > 0) {
-        startLevel(level);
+        if (city) startCityLevel(level);
+        else startLevel(level);
         start = std::string(scenes::GamePlay);
     }
     if (!start.empty() && !scenes.loadNow(start).ok()) return 2;
@@ -198,7 +226,7 @@ int main(int argc, char** argv) {
             rc = console.run(in, script);
         }
     } else if (levelDemo) {
-        rc = runLevelDemo(engine, *fe, level, demoSeconds);
+        rc = city ? runCityDemo(engine, *fe, level, demoSeconds) : runLevelDemo(engine, *fe, level, demoSeconds);
     } else if (fe->name() == "headless") {
         Log::line("headless demo: " + SceneManager::get().activeScene() + " for " + std::to_string(static_cast<int>(demoSeconds)) + " s");
         while (!Application::quitRequested() && Time::realtime() < demoSeconds) runFrame(engine, *fe);

@@ -59,6 +59,7 @@ void VehicleNitro::NitroButtonClickedUp1() {
 Object* VehicleNitro::hudNitroButton() {
     // Reached by name through the registry: the vehicle code does not depend on the career code.
     Component* hud = world().findComponentByType("HudCameraScript");
+    if (!hud) hud = world().findComponentByType("GameplayScript");  // the bus levels
     const FieldInfo* f = hud ? hud->type().field("nitrobutton") : nullptr;
     if (!f || !f->object) {
         if (!warnedHud_) Log::line("VehicleNitro on " + object().path() + ": no career controller with a nitro button");
