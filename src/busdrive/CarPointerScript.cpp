@@ -8,7 +8,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(CarPointerScript);
 
 void CarPointerScript::describe(TypeBuilder<CarPointerScript>& t) {
     t.field("CarsParent", &CarPointerScript::CarsParent)

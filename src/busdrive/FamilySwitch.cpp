@@ -4,7 +4,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(FamilySwitch);
 
 bool family::cityActive() { return SceneManager::get().family() == city; }
 

@@ -9,8 +9,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(GameCompleteScript);
-KERB_COMPONENT(GameFailScript);
 
 void GameCompleteScript::describe(TypeBuilder<GameCompleteScript>& t) {
     t.field("loading", &GameCompleteScript::loading)

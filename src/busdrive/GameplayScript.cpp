@@ -21,7 +21,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(GameplayScript);
 
 void GameplayScript::describe(TypeBuilder<GameplayScript>& t) {
     t.field("GameButtons", &GameplayScript::GameButtons)

@@ -15,7 +15,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(Hotelfinallparking);
 
 void Hotelfinallparking::describe(TypeBuilder<Hotelfinallparking>& t) {
     t.field("parkingimage", &Hotelfinallparking::parkingimage)

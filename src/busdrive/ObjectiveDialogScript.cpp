@@ -7,7 +7,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(ObjectiveDialogScript);
 
 void ObjectiveDialogScript::describe(TypeBuilder<ObjectiveDialogScript>& t) {
     t.field("ObjectiveDialog", &ObjectiveDialogScript::ObjectiveDialog)

@@ -10,11 +10,6 @@
 namespace kerb {
 
 namespace {
-const bool kInstalled = [] {
-    Autopilot::get().setGoals(&ParkingAutopilot::instance());
-    return true;
-}();
-
 bool shown(const ObjectRef& o) {
     const Object* p = o.get();
     return p && p->activeInHierarchy();

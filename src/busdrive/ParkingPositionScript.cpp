@@ -13,8 +13,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(ParkingPositionScript);
-KERB_COMPONENT(FinalPositionScript);
 
 void ParkingPositionScript::describe(TypeBuilder<ParkingPositionScript>& t) {
     describeBay(t);

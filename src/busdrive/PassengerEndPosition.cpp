@@ -7,9 +7,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(PassengerEndPosition);
-KERB_COMPONENT(PassengerEndPositionFinalPosition);
-KERB_COMPONENT(NextPosition);
 
 namespace {
 void arrive(Collider& other, int& count) {

@@ -10,7 +10,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(PauseMenuScript);
 
 void PauseMenuScript::describe(TypeBuilder<PauseMenuScript>& t) {
     t.field("loading", &PauseMenuScript::loading)

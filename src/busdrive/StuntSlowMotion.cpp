@@ -12,7 +12,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(StuntSlowMotion);
 
 void StuntSlowMotion::describe(TypeBuilder<StuntSlowMotion>& t) {
     t.field("m_rigidbody", &StuntSlowMotion::m_rigidbody)

@@ -7,7 +7,6 @@
 
 namespace kerb {
 
-KERB_COMPONENT(newpause);
 
 void newpause::describe(TypeBuilder<newpause>& t) {
     t.field("pausedialoug", &newpause::pausedialoug)

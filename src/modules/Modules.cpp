@@ -1,5 +1,6 @@
 #include "modules/Modules.h"
 
+#include "busdrive/Module.h"
 #include "busmenus/Module.h"
 #include "career/Module.h"
 #include "freemode/Module.h"
@@ -41,6 +42,7 @@ void registerModules() {
     game::look::registerTypes(types);
     game::menus::registerTypes(types);
     game::busmenus::registerTypes(types);
+    game::busdrive::registerTypes(types);
     game::objectives::registerTypes(types);
     game::services::registerTypes(types);
     game::vehicle::registerTypes(types);
