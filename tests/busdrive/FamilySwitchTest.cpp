@@ -49,8 +49,8 @@ TEST_F(FamilySwitchTest, GamePlayTakesTheFamilyOfTheSceneBeforeItAndKeepsItOnRes
         SceneManager::get().reset();
         ASSERT_TRUE(SceneManager::get().loadCatalogue());
         Store::instance().clearMemory();
-        for (const char* s : c.before) ASSERT_EQ(SceneManager::get().loadNow(s), "") << s;
-        ASSERT_EQ(SceneManager::get().loadNow("GamePlay"), "");
+        for (const char* s : c.before) ASSERT_TRUE(SceneManager::get().loadNow(s).ok()) << s;
+        ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
         frames(2);
         SCOPED_TRACE(c.before.empty() ? "(none)" : c.before.back());
         ASSERT_NE(root("City"), nullptr);
