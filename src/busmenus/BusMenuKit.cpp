@@ -14,7 +14,7 @@ namespace {
 AudioSource* sourceOf(std::string_view name) {
     Object* o = World::get().find(name);
     AudioSource* s = o ? o->getComponent<AudioSource>() : nullptr;
-    if (!s) logLine("no scene object \"" + std::string(name) + "\" with an AudioSource: no sound");
+    if (!s) Log::warning("no scene object \"" + std::string(name) + "\" with an AudioSource: no sound");
     return s;
 }
 }  // namespace
@@ -44,7 +44,7 @@ void loadWithProgress(Component& owner, std::string scene, const ObjectRef& load
 
 int boundIndex(int value, int count, std::string_view what) {
     if (value >= 0 && value < count) return value;
-    logLine(std::string(what) + " " + std::to_string(value) + " is out of range 0.." + std::to_string(count - 1) +
+    Log::warning(std::string(what) + " " + std::to_string(value) + " is out of range 0.." + std::to_string(count - 1) +
             ": using the first");
     return 0;
 }

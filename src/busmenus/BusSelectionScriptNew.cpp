@@ -73,7 +73,7 @@ bool BusSelectionScriptNew::owned(int n) { return n == 1 || keys::busStatus(n).r
 
 int BusSelectionScriptNew::priceOf(int n) const {
     if (busPrices.empty()) {
-        logLine("bus showroom has no prices: bus " + std::to_string(n) + " costs 0");
+        Log::warning("bus showroom has no prices: bus " + std::to_string(n) + " costs 0");
         return 0;
     }
     return busPrices[static_cast<size_t>(busmenu::boundIndex(n - 2, static_cast<int>(busPrices.size()), "bus price"))];
@@ -200,7 +200,7 @@ void BusSelectionScriptNew::loadGamaplay() {
     } else if (mode == keys::SelectedModeKey::cityStunt) {
         busmenu::loadWithProgress(*this, std::string(scenes::GamePlay), loading, slider);
     } else {
-        logLine("no driving mode chosen (\"SelectedMode\" " + std::to_string(mode) + "): staying in the showroom");
+        Log::warning("no driving mode chosen (\"SelectedMode\" " + std::to_string(mode) + "): staying in the showroom");
     }
 }
 

@@ -25,7 +25,7 @@ void adapt(Component& owner, float& x, float& y, Ref<SpriteRenderer>& render) {
     Object& o = owner.object();
     render = o.getComponent<SpriteRenderer>();
     if (!render.get() || !Camera::main()) {
-        logLine(o.path() + ": no sprite renderer or no main camera: left as laid out");
+        Log::warning(o.path() + ": no sprite renderer or no main camera: left as laid out");
         return;
     }
     const int w = Application::screenWidth(), h = Application::screenHeight();
