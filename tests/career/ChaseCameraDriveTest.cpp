@@ -47,6 +47,10 @@ protected:
         Autopilot::get().setOn(true);
         for (int i = 0; i < 60 * 80 && SceneManager::get().activeScene() == "GamePlay"; ++i) {
             frames(1);
+            // The frame may have replaced the scene (the finish): look the camera up again.
+            camObj = World::get().find("Main Camera");
+            cam = camObj ? camObj->getComponent<VehicleCameraController>() : nullptr;
+            if (!cam) break;
             Object* car = cam->target.get();
             if (!car) continue;
             ++d.frames;

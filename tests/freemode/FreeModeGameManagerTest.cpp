@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FreeModeRig.h"
 #include "freemode/FreeModeGameManager.h"
 #include "platform/core/Application.h"
@@ -182,7 +184,7 @@ TEST_F(FreeModeGameManagerTest, EndingsWriteTheirOutcomeAndASkipEarnsNothing) {
         keys::Time.write(42);
         build(1);
         if (c.end == &FreeModeGameManager::skipLevelyesButton) m->skipLevelButtonClick();  // the dialog stops time
-        (m->*c.end)();
+        std::invoke(c.end, m);  // g++ 12's alignment check misreads the ->* form
         EXPECT_EQ(keys::Earning.read(), c.earning);
         EXPECT_EQ(keys::GameOver.read(), c.outcome);
         EXPECT_EQ(keys::Time.read(), 42);  // both leave the time of the level before
