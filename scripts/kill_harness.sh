@@ -8,7 +8,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 runs="${1:-200}"
-maxWait="${2:-4}"
+maxWait="${2:-1.5}"
 game="${KERB_GAME:-build/kerbline}"
 [ -x "$game" ] || { echo "build the game first ($game)"; exit 2; }
 export SDL_AUDIODRIVER=dummy

@@ -8,6 +8,7 @@
 #include "platform/core/JsonVariant.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
+#include "platform/core/Result.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
@@ -48,24 +49,18 @@ bool deeperThan(const json& j, int levels) {
     return false;
 }
 
-// Reads a whole file of at most kMaxFileBytes; why says what went wrong.
-bool readFile(const std::filesystem::path& p, std::string& out, std::string* why = nullptr) {
+// A whole file of at most kMaxSceneFileBytes.
+Result<std::string> readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        if (why) *why = "cannot read the file";
-        return false;
-    }
-    out.clear();
+    if (!in) return fail("cannot read the file");
+    std::string out;
     char buf[65536];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) {
         out.append(buf, static_cast<size_t>(in.gcount()));
-        if (out.size() > kMaxSceneFileBytes) {
-            if (why) *why = "larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MB, not read";
-            out.clear();
-            return false;
-        }
+        if (out.size() > kMaxSceneFileBytes)
+            return fail("larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MB, not read");
     }
-    return true;
+    return out;
 }
 
 // Prefab names are paths below the prefab folder: no absolute names, no "." or ".." parts.
@@ -163,9 +158,9 @@ struct SceneBuild::Impl {
         auto it = prefabs.find(name);
         if (it != prefabs.end()) return &it->second;
         if (!validPrefabName(name)) return nullptr;
-        std::string txt;
-        if (!readFile(Paths::scenesDir() / "prefabs" / (name + ".json"), txt)) return nullptr;
-        json j = json::parse(txt, nullptr, false);
+        auto txt = readFile(Paths::scenesDir() / "prefabs" / (name + ".json"));
+        if (!txt) return nullptr;
+        json j = json::parse(txt.value(), nullptr, false);
         if (j.is_discarded() || !j.is_object()) return nullptr;
         return &prefabs.emplace(name, std::move(j)).first->second;
     }
@@ -374,10 +369,13 @@ bool SceneBuild::step(int budget) {
         return true;
     };
     if (m.stage == 0) {
-        std::string why;
-        if (!m.haveText && !readFile(m.file, m.text, &why)) {
-            m.fail(m.label + ": " + why);
-            return failNow();
+        if (!m.haveText) {
+            auto text = readFile(m.file);
+            if (!text) {
+                m.fail(m.label + ": " + text.error());
+                return failNow();
+            }
+            m.text = std::move(text.value());
         }
         try {
             m.doc = json::parse(m.text);
