@@ -13,7 +13,7 @@ class VehicleModel : public Component {
 public:
     /// "body", "wheel", "headlamps" or "taillamps".
     std::string part = "body";
-    /// "hatch", "sedan", "coupe", "supercar", "van" or "pickup"; lamps take their parent body's.
+    /// "hatch", "sedan", "pickup", "coupe", "suv" or "wagon"; lamps take their parent body's.
     std::string style = "hatch";
     /// Body-frame z of the wheel centres (metres) and the height and radius of their arches.
     float frontAxle = 1.3f, rearAxle = -1.3f;

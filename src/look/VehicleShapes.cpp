@@ -170,29 +170,29 @@ bool BodyStyle::named(const std::string& name, BodyStyle& out) {
         s.rearBase = -0.8f;
         s.cabinWidth = 0.74f;
         s.plan = 4.5f;
-    } else if (name == "supercar") {
-        s.bottom = -0.32f;
-        s.belt = 0.14f;
-        s.roof = 0.52f;
-        s.nose = -0.1f;
-        s.tail = 0.2f;
-        s.screenBase = 0.3f;
-        s.roofFront = 0.02f;
-        s.roofRear = -0.22f;
-        s.rearBase = -0.72f;
-        s.cabinWidth = 0.7f;
-        s.plan = 3.5f;
-    } else if (name == "van") {
-        s.belt = 0.3f;
-        s.roof = 1.3f;
-        s.nose = 0.22f;
-        s.tail = 1.22f;
-        s.screenBase = 0.72f;
-        s.roofFront = 0.48f;
-        s.roofRear = -0.95f;
-        s.rearBase = -0.99f;
-        s.cabinWidth = 0.9f;
-        s.plan = 9.f;
+    } else if (name == "wagon") {
+        // An estate: the sedan's front with the roof carried to a square tail.
+        s.roof = 0.9f;
+        s.tail = 0.8f;
+        s.screenBase = 0.36f;
+        s.roofFront = 0.08f;
+        s.roofRear = -0.84f;
+        s.rearBase = -0.97f;
+        s.cabinWidth = 0.84f;
+        s.plan = 7.f;
+    } else if (name == "suv") {
+        // High off the ground, tall and square.
+        s.bottom = -0.16f;
+        s.belt = 0.38f;
+        s.roof = 1.16f;
+        s.nose = 0.32f;
+        s.tail = 1.02f;
+        s.screenBase = 0.5f;
+        s.roofFront = 0.28f;
+        s.roofRear = -0.86f;
+        s.rearBase = -0.95f;
+        s.cabinWidth = 0.88f;
+        s.plan = 8.f;
     } else if (name == "pickup") {
         s.bottom = -0.26f;
         s.belt = 0.34f;

@@ -28,7 +28,7 @@ struct BodyStyle {
     float plan = 6.f;         // squareness of the corners seen from above (2 round .. 10 square)
     bool bed = false;         // an open load bed behind the cab (dark)
 
-    /// A style by name: "hatch", "coupe", "van", "supercar", "pickup", "sedan"; false for
+    /// A style by name: "hatch", "sedan", "pickup", "coupe", "suv", "wagon"; false for
     /// another name (the hatch is given).
     static bool named(const std::string& name, BodyStyle& out);
 };

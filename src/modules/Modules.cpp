@@ -16,6 +16,7 @@
 #include "platform/ui/Module.h"
 #include "platform/vehicles/Module.h"
 #include "services/Module.h"
+#include "sound/Module.h"
 #include "vehicle/Module.h"
 #include "world/Module.h"
 #include "platform/automation/Console.h"
@@ -45,6 +46,7 @@ void registerModules() {
     game::busdrive::registerTypes(types);
     game::objectives::registerTypes(types);
     game::services::registerTypes(types);
+    game::sound::registerTypes(types);
     game::vehicle::registerTypes(types);
     game::world::registerTypes(types);
     game::freemode::registerTypes(types);

@@ -20,7 +20,7 @@
 namespace kerb::test {
 namespace {
 
-const char* const kStyles[] = {"hatch", "sedan", "coupe", "supercar", "van", "pickup"};
+const char* const kStyles[] = {"hatch", "sedan", "pickup", "coupe", "suv", "wagon"};
 const vec3 kSize(1.8f, 0.7f, 4.2f);
 
 double volume(const Mesh& m) {
@@ -134,7 +134,7 @@ TEST_F(VehicleModelSceneTest, DrivenCarWearsItsBuiltBodyDentsItAndLightsItsBrake
     ASSERT_TRUE(body);
     auto* model = body->getComponent<VehicleModel>();
     ASSERT_TRUE(model);
-    EXPECT_EQ(model->style, "pickup");
+    EXPECT_EQ(model->style, "suv");
     const auto mesh = body->getComponent<MeshFilter>()->mesh();
     ASSERT_GT(mesh->vertices.size(), 500u);
     auto* damage = body->getComponent<MeshDamage>();
