@@ -111,6 +111,8 @@ void ParkingPositionScript::DoorOpenButtonClicked() {
 
 void ParkingPositionScript::DriveBusAgain() {
     isPassengerIsInTheBus = true;
+    // The bay goes with the bus still inside it: no exit will take its fill image off the screen.
+    if (Image* img = parkingImage.get()) img->object().setActive(false);
     bus::show(MainCamera);
     bus::hide(ParkingCamera);
     freezeBuses(false);
