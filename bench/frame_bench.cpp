@@ -1,0 +1,307 @@
+// Frame cost of the driving scene, all figures from one run:
+// - career level 4 with the autopilot driving, against the same scene with the car parked (CPU
+//   per simulated second; the window ends well before the finish);
+// - traffic alone: CPU per car per simulated second with 8, 32 and 128 cars on their loops, over
+//   the same scene with none;
+// - "GamePlay": load time and peak memory (in a child process, so the figure is its own);
+// - a rendered frame of level 4 offscreen (software GL) and its draw calls, when a GL context
+//   can be made.
+#include <benchmark/benchmark.h>
+
+#include "BenchRecorder.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Autopilot.h"
+#include "platform/core/FrontEnd.h"
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/core/SceneManager.h"
+#include "platform/core/Settings.h"
+#include "platform/core/Time.h"
+#include "platform/core/World.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/store/Store.h"
+#include "state/Keys.h"
+
+namespace {
+
+using namespace kerb;
+namespace fs = std::filesystem;
+
+constexpr float kDt = 1.f / 60.f;
+constexpr int kWarmupFrames = 4 * 60;     // past the countdown: the car is under way
+constexpr int kMeasuredFrames = 30 * 60;  // level 4 takes the autopilot about 47 s in all
+constexpr int kTrafficFrames = 10 * 60;
+
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void setUp() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Log::setEcho(false);
+    Paths::setDataDir(KERB_SOURCE_DIR);
+    Settings::get().load(Paths::configDir() / "settings.json");
+    SceneManager::get().loadCatalogue();
+    const fs::path save = fs::temp_directory_path() / ("kerbline-frame-bench-" + std::to_string(getpid()));
+    fs::remove_all(save);
+    Store::instance().open(save);
+}
+
+void runFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+        World::get().frame(kDt);
+        Store::instance().tick(Time::realtime());
+    }
+}
+
+bool startLevel(int level, bool autopilot) {
+    setUp();
+    Autopilot::get().setOn(false);
+    World::get().reset();
+    SceneManager::get().reset();
+    keys::Level.write(level);
+    keys::UnlockedLevel.write(std::max(level, keys::UnlockedLevel.read()));
+    keys::modeSelect.write(keys::ModeSelectKey::career);
+    if (!SceneManager::get().loadNow("GamePlay").empty()) return false;
+    Autopilot::get().setOn(autopilot);
+    runFrames(kWarmupFrames);
+    return true;
+}
+
+// CPU seconds of `frames` frames of level 4, the autopilot driving or the car parked.
+double level4Cost(bool autopilot, int frames, std::string* error) {
+    if (!startLevel(4, autopilot)) {
+        *error = "GamePlay does not load: " + SceneManager::get().lastError();
+        return 0.0;
+    }
+    const double t0 = cpuSeconds();
+    runFrames(frames);
+    const double cost = cpuSeconds() - t0;
+    if (SceneManager::get().activeScene() != "GamePlay") *error = "the level ended inside the measured window";
+    Autopilot::get().setOn(false);
+    return cost;
+}
+
+std::string trafficScene(int cars) {
+    // Loops of four cars each, side by side on one ground, the way the levels lay them out.
+    std::string s = R"({"objects": [{"name": "Ground", "position": [0, -0.5, 0],
+        "components": [{"type": "BoxCollider", "size": [4000, 1, 400]}]})";
+    const int loops = (cars + 3) / 4;
+    for (int l = 0; l < loops; ++l) {
+        const int x = l * 40 - loops * 20;
+        s += R"(, {"name": "Loop)" + std::to_string(l) + R"(", "position": [)" + std::to_string(x) + R"(, 0, 0], "children": [
+            {"name": "Route", "children": [
+              {"prefab": "addon_traffic_waypoint", "name": "WP0", "position": [0, 0, 0]},
+              {"prefab": "addon_traffic_waypoint", "name": "WP1", "position": [0, 0, 140]},
+              {"prefab": "addon_traffic_waypoint", "name": "WP2", "position": [11, 0, 140]},
+              {"prefab": "addon_traffic_waypoint", "name": "WP3", "position": [11, 0, 0]}]})";
+        // Buildings inside the loop: static world beside the lanes, as in the levels.
+        for (int b = 0; b < 7; ++b)
+            s += R"(, {"name": "Building)" + std::to_string(b) + R"(", "position": [5.5, 3, )" + std::to_string(10 + b * 20) +
+                 R"(], "components": [{"type": "BoxCollider", "size": [4, 6, 12]}]})";
+        for (int c = 0; c < 4 && l * 4 + c < cars; ++c) {
+            const bool up = c % 2 == 0;
+            s += R"(, {"prefab": "addon_traffic_car", "name": "Car)" + std::to_string(c) + R"(", "position": [)" +
+                 (up ? "0" : "11") + ", 0, " + std::to_string(up ? 20 + c * 35 : 120 - c * 35) + R"(], "rotation": [0, )" +
+                 (up ? "0" : "180") + R"(, 0],
+              "overrides": {"": {"BoxCollider": {"enabled": true}, "WayPointsLumo": {"targetPoints": "../Route",
+                "waypoints": ["../Route/WP0", "../Route/WP1", "../Route/WP2", "../Route/WP3"], "WPindexPointer": )" +
+                 (up ? "1" : "3") + "}}}}";
+        }
+        s += "]}";
+    }
+    return s + "]}";
+}
+
+double trafficCost(int cars, std::string* error) {
+    setUp();
+    World::get().reset();
+    SceneManager::get().reset();
+    const fs::path file = fs::temp_directory_path() / ("kerbline-traffic-" + std::to_string(getpid()) + ".json");
+    {
+        FILE* f = std::fopen(file.c_str(), "w");
+        const std::string text = trafficScene(cars);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    const std::string e = SceneManager::get().loadFileNow(file, "Traffic");
+    fs::remove(file);
+    if (!e.empty()) {
+        *error = e;
+        return 0.0;
+    }
+    runFrames(60);
+    const double t0 = cpuSeconds();
+    runFrames(kTrafficFrames);
+    return cpuSeconds() - t0;
+}
+
+void BM_Level4(benchmark::State& state) {
+    const bool autopilot = state.range(0) != 0;
+    std::string error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double cost = level4Cost(autopilot, kMeasuredFrames, &error);
+        state.ResumeTiming();
+        state.SetIterationTime(cost);
+    }
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_Level4)->ArgName("autopilot")->Arg(1)->Arg(0)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Traffic(benchmark::State& state) {
+    std::string error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const double cost = trafficCost(static_cast<int>(state.range(0)), &error);
+        state.ResumeTiming();
+        state.SetIterationTime(cost);
+    }
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_Traffic)->ArgName("cars")->Arg(0)->Arg(8)->Arg(32)->Arg(128)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+double residentMiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Load time (s) and the peak resident memory it adds (MiB) of "GamePlay", in a child process.
+bool gamePlayLoad(double& seconds, double& peakMiB) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const double before = residentMiB();
+        World::get().reset();
+        keys::Level.write(4);
+        keys::modeSelect.write(keys::ModeSelectKey::career);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = SceneManager::get().loadNow("GamePlay").empty();
+        World::get().frame(kDt);  // the level comes up in the first frame
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        double out[2] = {ok ? s : -1.0, static_cast<double>(after.ru_maxrss) / 1024.0 - before};
+        (void)!write(fds[1], out, sizeof out);
+        _exit(0);
+    }
+    close(fds[1]);
+    double in[2] = {-1.0, 0.0};
+    const bool got = read(fds[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    seconds = in[0];
+    peakMiB = in[1];
+    return got && seconds >= 0.0;
+}
+
+// Milliseconds per rendered frame of level 4 (median wall time, and CPU time of all threads) and
+// the draw calls of the last one; false without GL.
+bool renderedFrame(double& ms, double& cpuMs, int& drawCalls) {
+    const auto& factory = windowFrontEndFactory();
+    if (!factory) return false;
+    auto fe = factory(true, kDt);
+    if (!fe) return false;
+    if (!startLevel(4, true)) return false;
+    std::vector<double> times;
+    const double c0 = cpuSeconds();
+    constexpr int kFrames = 90;
+    for (int i = 0; i < kFrames; ++i) {
+        fe->pumpEvents();
+        const auto t0 = std::chrono::steady_clock::now();
+        World::get().frame(kDt);
+        fe->present();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    cpuMs = (cpuSeconds() - c0) / kFrames * 1e3;
+    ms = median(times) * 1e3;
+    drawCalls = static_cast<int>(RenderSystem::get().lastList().meshes.size());
+    Autopilot::get().setOn(false);
+    World::get().reset();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setUp();
+    // First, while the process is small and nothing else has been loaded.
+    double loadS = 0.0, peak = 0.0;
+    const bool loaded = gamePlayLoad(loadS, peak);
+    kerb::bench::Recorder rec;
+    benchmark::RunSpecifiedBenchmarks(&rec);
+
+    // The summary: medians of three runs of each case, so one noisy run on a shared machine does
+    // not set a ratio.
+    std::string error;
+    auto med = [&](auto fn) {
+        std::vector<double> v;
+        for (int i = 0; i < 3; ++i) v.push_back(fn());
+        return median(v);
+    };
+    const double simSeconds = kMeasuredFrames * kDt;
+    const double driving = med([&] { return level4Cost(true, kMeasuredFrames, &error); });
+    const double parked = med([&] { return level4Cost(false, kMeasuredFrames, &error); });
+    std::printf("\nlevel 4, autopilot: %.2f ms CPU per simulated second (%.0f simulated s per CPU s; goal 150)\n",
+                driving / simSeconds * 1e3, simSeconds / driving);
+    std::printf("level 4, car parked: %.2f ms CPU per simulated second (%.0f simulated s per CPU s)\n",
+                parked / simSeconds * 1e3, simSeconds / parked);
+    std::printf("level 4, autopilot against parked: %.2fx (goal 1.5x or less)\n", driving / parked);
+
+    const double trafficSim = kTrafficFrames * kDt;
+    const double none = med([&] { return trafficCost(0, &error); });
+    double perCar8 = 0.0;
+    for (int cars : {8, 32, 128}) {
+        const double cost = med([&] { return trafficCost(cars, &error); });
+        const double perCar = (cost - none) / cars / trafficSim;
+        if (cars == 8) perCar8 = perCar;
+        std::printf("traffic, %3d cars: %.1f us CPU per car per simulated second (%.2fx the cost per car at 8)\n", cars,
+                    perCar * 1e6, perCar / perCar8);
+    }
+    std::printf("traffic goal: 128 cars within 1.3x the cost per car at 8\n");
+
+    if (loaded)
+        std::printf("GamePlay load: %.0f ms to the first frame of level 4, %.1f MiB added at the peak\n", loadS * 1e3, peak);
+    else
+        std::printf("GamePlay load: failed\n");
+
+    double frameMs = 0.0, frameCpuMs = 0.0;
+    int calls = 0;
+    if (renderedFrame(frameMs, frameCpuMs, calls))
+        std::printf("level 4 rendered offscreen: %.1f ms per frame (%.1f ms CPU), %d draw calls (goal at most 300)\n",
+                    frameMs, frameCpuMs, calls);
+    else
+        std::printf("level 4 rendered offscreen: no GL context here, skipped\n");
+    if (!error.empty()) std::printf("error: %s\n", error.c_str());
+    benchmark::Shutdown();
+    return 0;
+}
