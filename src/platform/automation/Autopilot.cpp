@@ -38,12 +38,6 @@ float signedAngle(vec3 a, vec3 b) {
     return std::atan2(a.z * b.x - a.x * b.z, a.x * b.x + a.z * b.z);
 }
 
-VehicleStandardInput* inputOf(VehicleController* v) {
-    for (VehicleStandardInput* in : World::get().findComponents<VehicleStandardInput>())
-        if (in->isActiveAndEnabled() && in->target.get() == v) return in;
-    return nullptr;
-}
-
 // Where to drive for a target: the middle of its volume when it has one.
 vec3 aimPoint(const Object& o) {
     if (const Collider* c = o.getComponent<Collider>()) return c->bounds().center;
@@ -51,6 +45,7 @@ vec3 aimPoint(const Object& o) {
     return o.position();
 }
 
+// Front to rear axle, metres (2.6 when the wheels give nothing sensible).
 float wheelbaseOf(const VehicleController& v) {
     float front = -1e9f, rear = 1e9f;
     for (const auto& w : v.wheels())
@@ -76,11 +71,45 @@ bool anyWheelGrounded(const VehicleController& v) {
 }  // namespace
 
 VehicleController* Autopilot::playerVehicle() {
-    for (VehicleManager* m : World::get().findComponents<VehicleManager>())
+    const World& w = World::get();
+    for (Component* c : w.componentsOf(typeInfoOf<VehicleManager>())) {
+        auto* m = static_cast<VehicleManager*>(c);
         if (m->isActiveAndEnabled() && m->currentVehicle()) return m->currentVehicle();
-    for (VehicleController* v : World::get().findComponents<VehicleController>())
-        if (v->isActiveAndEnabled()) return v;
+    }
+    for (Component* c : w.componentsOf(typeInfoOf<VehicleController>()))
+        if (c->isActiveAndEnabled()) return static_cast<VehicleController*>(c);
     return nullptr;
+}
+
+VehicleStandardInput* Autopilot::inputOf(VehicleController* v) {
+    // Held between frames; looked for again only when the inputs in the scene change or the one
+    // held lets go of this vehicle.
+    const TypeInfo& type = typeInfoOf<VehicleStandardInput>();
+    const uint64_t version = World::get().componentsVersion(type);
+    VehicleStandardInput* in = input_.get();
+    if (version == inputsVersion_ && (!in || (in->isActiveAndEnabled() && in->target.get() == v))) return in;
+    inputsVersion_ = version;
+    input_ = {};
+    for (Component* c : World::get().componentsOf(type)) {
+        auto* candidate = static_cast<VehicleStandardInput*>(c);
+        if (candidate->isActiveAndEnabled() && candidate->target.get() == v) {
+            input_ = candidate;
+            break;
+        }
+    }
+    return input_.get();
+}
+
+const std::vector<Rigidbody*>& Autopilot::otherBodies(const Rigidbody* own) {
+    const uint64_t version = World::get().componentsVersion(typeInfoOf<Rigidbody>());
+    if (version != bodiesVersion_ || own != bodiesOwner_) {
+        bodiesVersion_ = version;
+        bodiesOwner_ = own;
+        bodies_.clear();
+        for (Component* c : World::get().componentsOf(typeInfoOf<Rigidbody>()))
+            if (c != own) bodies_.push_back(static_cast<Rigidbody*>(c));
+    }
+    return bodies_;
 }
 
 Autopilot& Autopilot::get() {
@@ -122,6 +151,11 @@ void Autopilot::forget() {
     others_.clear();
     tick_ = 0;
     stopAtTarget_ = false;
+    input_ = {};
+    inputsVersion_ = bodiesVersion_ = ~0ull;
+    bodiesOwner_ = nullptr;
+    bodies_.clear();
+    wheelbase_ = 0.f;
 }
 
 void Autopilot::letGo() {
@@ -280,8 +314,8 @@ float Autopilot::trafficSpeed(VehicleController& v, const vec3& pos, const vec3&
     Rigidbody* own = v.rigidbody();
     const vec3 ownVel = own ? flat(own->velocity()) : vec3(0.f);
     float limit = kNoLimit;
-    for (Rigidbody* o : World::get().findComponents<Rigidbody>()) {
-        if (o == own || !o->isActiveAndEnabled() || (!o->isKinematic && o->mass < tuning.trafficMinMass)) continue;
+    for (Rigidbody* o : otherBodies(own)) {
+        if (!o->isActiveAndEnabled() || (!o->isKinematic && o->mass < tuning.trafficMinMass)) continue;
         const vec3 p = o->object().position();
         if (flatLength(p - pos) > tuning.trafficRange) continue;
         const Handle h = handleOf(o);
@@ -405,7 +439,8 @@ void Autopilot::drive(VehicleController& v, VehicleStandardInput* in, float dt) 
     const vec3 toAim = flat(aim - pos);
     const float alpha = signedAngle(fwd, toAim);
     const float dist = std::max(flatLength(toAim), 1.f);
-    const float wheelbase = wheelbaseOf(v);
+    if (wheelbase_ <= 0.f) wheelbase_ = wheelbaseOf(v);
+    const float wheelbase = wheelbase_;
     const float wantDeg = std::atan(2.f * wheelbase * std::sin(alpha) / dist) * kDegPerRad;
     const VehicleTuning& kit = v.tuning;
     const float fade = std::clamp(kit.steerFadeSpeed > 0.f ? std::fabs(speed) / kit.steerFadeSpeed : 1.f, 0.f, 1.f);

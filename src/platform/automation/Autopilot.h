@@ -22,6 +22,7 @@
 
 namespace kerb {
 
+class Rigidbody;
 class VehicleController;
 class VehicleStandardInput;
 
@@ -113,6 +114,8 @@ private:
     void send(VehicleController& v, VehicleStandardInput* in, float race, float steer, float handbrake = 0.f);
     void letGo();
     void forget();
+    VehicleStandardInput* inputOf(VehicleController* v);
+    const std::vector<Rigidbody*>& otherBodies(const Rigidbody* own);
 
     bool on_ = false;
     AutopilotGoals* goals_ = nullptr;
@@ -139,6 +142,13 @@ private:
     };
     std::unordered_map<uint64_t, Seen> others_;  // by rigid body handle
     uint64_t tick_ = 0;
+    // Held for the driven vehicle; refreshed when the scene's lists of them change.
+    Ref<VehicleStandardInput> input_;
+    uint64_t inputsVersion_ = ~0ull;
+    std::vector<Rigidbody*> bodies_;
+    uint64_t bodiesVersion_ = ~0ull;
+    const Rigidbody* bodiesOwner_ = nullptr;
+    float wheelbase_ = 0.f;  // metres, measured when the vehicle is taken
 };
 
 }  // namespace kerb

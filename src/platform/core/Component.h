@@ -101,6 +101,8 @@ private:
     bool live_ = false;       // cached isActiveAndEnabled, read on every hook call
     bool inBeginQueue_ = false;
     int frameSlot_ = -1, lateSlot_ = -1, stepSlot_ = -1;
+    int indexSlot_ = -1;      // place in the world's list of its type; -1 when not listed
+    uint32_t order_ = 0;      // place among its object's components
 };
 
 }  // namespace kerb

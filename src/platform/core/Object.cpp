@@ -16,6 +16,12 @@ std::string Object::path() const {
     return p;
 }
 
+void Object::setTag(std::string tag) {
+    if (tag == tag_) return;
+    tag_ = std::move(tag);
+    ++tagVersion_;
+}
+
 void Object::touch() {
     ++transformVersion_;
     for (Object* c : children_) c->touch();
@@ -64,6 +70,7 @@ void Object::setParent(Object* parent, bool keepWorld) {
     }
     touch();
     if (inScene_) {
+        w.sceneOrderChanged(true);
         const bool want = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
         w.setHierarchyActive(*this, want);
     }
@@ -153,6 +160,7 @@ Component* Object::attach(std::unique_ptr<Component> c, const TypeInfo& type, ui
     raw->object_ = this;
     raw->type_ = &type;
     raw->hooks_ = hooks;
+    raw->order_ = static_cast<uint32_t>(components_.size());
     components_.push_back(std::move(c));
     World::get().registerComponent(raw);
     return raw;

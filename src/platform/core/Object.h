@@ -24,7 +24,9 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag);
+    /// Moves on every tag change anywhere: lets finds by tag keep their answer between changes.
+    static uint64_t tagVersion() { return tagVersion_; }
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
     Handle handle() const { return handle_; }
     /// "Parent/Child/Name" from the scene root.
@@ -132,6 +134,8 @@ private:
     bool doomed_ = false;
     bool keep_ = false;
     size_t ownedIndex_ = 0;
+    uint32_t orderKey_ = 0;  // place in scene order, kept by the world's type index
+    static inline uint64_t tagVersion_ = 0;
 };
 
 }  // namespace kerb
@@ -151,25 +155,30 @@ T* Object::addComponent(Args&&... args) {
 
 template <class T>
 T* Object::getComponent() const {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
+    const TypeInfo& type = typeInfoOf<T>();
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (type.includes(*c)) return static_cast<T*>(c.get());
     return nullptr;
 }
 
 template <class T>
 std::vector<T*> Object::getComponents() const {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
+    const TypeInfo& type = typeInfoOf<T>();
     std::vector<T*> out;
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (type.includes(*c)) out.push_back(static_cast<T*>(c.get()));
     return out;
 }
 
 template <class T>
 void Object::collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     if (!includeInactive && !activeInHierarchy_) return;
+    const TypeInfo& type = typeInfoOf<T>();
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) {
-            out.push_back(t);
+        if (type.includes(*c)) {
+            out.push_back(static_cast<T*>(c.get()));
             if (firstOnly) return;
         }
     for (Object* ch : children_) {

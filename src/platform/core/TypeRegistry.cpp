@@ -23,6 +23,16 @@ const MethodInfo* TypeInfo::method(std::string_view n) const {
     return nullptr;
 }
 
+bool TypeInfo::includes(const Component& c) const {
+    const TypeInfo& t = c.type();
+    if (&t == this) return true;
+    if (!isInstance) return false;
+    if (t.id >= derived_.size()) derived_.resize(t.id + 1, 0);
+    int8_t& known = derived_[t.id];
+    if (known == 0) known = isInstance(&c) ? 1 : 2;
+    return known == 1;
+}
+
 const FieldInfo* StructInfo::field(std::string_view n) const {
     for (const auto& f : fields)
         if (f.name == n) return &f;
@@ -39,6 +49,7 @@ TypeInfo& TypeRegistry::entry(std::type_index t) {
     if (!slot) {
         slot = std::make_unique<TypeInfo>();
         slot->type = t;
+        slot->id = nextId_++;
     }
     return *slot;
 }

@@ -58,6 +58,8 @@ struct MethodInfo {
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
+    /// Small and dense, in order of first use: indexes the world's per-type lists.
+    uint32_t id = 0;
     uint32_t hooks = 0;
     std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
     std::function<void*(Component*)> self;               // Component* -> the most derived object
@@ -66,6 +68,18 @@ struct TypeInfo {
 
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
+
+    /// Whether `c` is of this type or of one derived from it. Each pair of types is tested
+    /// once, through `isInstance`; after that it is a table read.
+    bool includes(const Component& c) const;
+    /// Known answer of includes() for components of `concrete`: 1 yes, 2 no, 0 not tested yet.
+    int8_t knownIncludes(const TypeInfo& concrete) const {
+        return &concrete == this ? 1 : concrete.id < derived_.size() ? derived_[concrete.id] : 0;
+    }
+    bool (*isInstance)(const Component*) = nullptr;
+
+private:
+    mutable std::vector<int8_t> derived_;  // by concrete type id
 };
 
 /// A plain struct used as a field type (a record in a list, for example) describes itself with
@@ -92,6 +106,7 @@ public:
 
 private:
     std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> byType_;
+    uint32_t nextId_ = 0;
     std::unordered_map<std::string, TypeInfo*> byName_;
 };
 
@@ -429,6 +444,7 @@ const TypeInfo& typeInfoOf() {
         if (ti.name.empty()) ti.name = readableTypeName(typeid(T));
         ti.hooks = hookMaskOf<T>();
         ti.self = [](Component* c) -> void* { return static_cast<T*>(c); };
+        ti.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             ti.create = [] { return std::unique_ptr<Component>(new T()); };
         return ti;

@@ -47,6 +47,7 @@ Object* World::createObject(std::string name, Object* parent) {
     }
     Object* o = createStaged(std::move(name), parent);
     o->inScene_ = true;
+    sceneOrderChanged(false);
     if (!parent) roots_.push_back(o);
     o->activeInHierarchy_ = !parent || parent->activeInHierarchy_;
     return o;
@@ -66,8 +67,10 @@ void World::commitStaged(const std::vector<Object*>& roots) {
     std::function<void(Object&)> mark = [&](Object& o) {
         o.inScene_ = true;
         o.activeInHierarchy_ = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+        syncIndex(o);
         for (Object* c : o.children_) mark(*c);
     };
+    sceneOrderChanged(false);
     for (Object* r : roots) {
         KERB_INVARIANT(!r->inScene_, "a staged object is committed to the scene once");
         mark(*r);
@@ -129,6 +132,7 @@ void World::registerComponent(Component* c) {
     }
     Object& o = *c->object_;
     if (o.inScene_ && o.activeInHierarchy_ && !o.doomed_) {
+        indexAdd(c);
         c->created_ = true;
         if (c->hooks_ & hook::Create) c->onCreate();
         updateLive(o);
@@ -159,6 +163,7 @@ void World::updateLive(Object& o) {
 void World::setHierarchyActive(Object& o, bool active) {
     if (o.activeInHierarchy_ == active || o.doomed_) return;
     o.activeInHierarchy_ = active;
+    syncIndex(o);
     if (active) {
         if (!enableComponents(o)) return;
         for (Object* ch : std::vector<Object*>(o.children_))
@@ -181,6 +186,7 @@ void World::destroy(Object* o) {
     if (!o || o->doomed_) return;
     std::function<void(Object&)> mark = [&](Object& x) {
         x.doomed_ = true;
+        syncIndex(x);
         for (auto& c : x.components_) {
             c->live_ = false;
             stopRoutines(*c);
@@ -217,6 +223,7 @@ void World::destroyNow(Object* o) {
         Object* x = objects_.get(h);
         if (!x) continue;
         x->doomed_ = true;
+        syncIndex(*x);
         for (size_t i = 0; i < x->components_.size(); ++i) {
             Component* c = x->components_[i].get();
             stopRoutines(*c);
@@ -245,6 +252,7 @@ void World::deleteObject(Object* o) {
     for (auto& c : o->components_) {
         KERB_INVARIANT(c->frameSlot_ < 0 || frameList_[c->frameSlot_] == c.get(), "a component's frame slot holds that component");
         KERB_INVARIANT(c->stepSlot_ < 0 || stepList_[c->stepSlot_] == c.get(), "a component's step slot holds that component");
+        if (c->indexSlot_ >= 0) indexRemove(c.get());
         stopRoutines(*c);
         cancelScheduled(*c, {});
         if (c->frameSlot_ >= 0) frameList_[c->frameSlot_] = nullptr;
@@ -308,6 +316,9 @@ void World::reset() {
     roots_.clear();
     stepAccumulator_ = 0.0;
     listsDirty_ = false;
+    buckets_.clear();
+    views_.clear();
+    ++fillClock_;
     Time::reset();
 }
 
@@ -361,9 +372,160 @@ std::vector<Object*> World::findAllWithTag(std::string_view tag) const {
 }
 
 Component* World::findComponentByType(std::string_view typeName) const {
-    Component* found = nullptr;
-    visitActive([&](Object& o) { return (found = o.getComponent(typeName)) != nullptr; });
-    return found;
+    const TypeInfo* t = TypeRegistry::instance().find(typeName);
+    if (!t || t->id >= buckets_.size()) return nullptr;
+    TypeBucket& b = buckets_[t->id];
+    tidy(b);
+    return b.items.empty() ? nullptr : b.items.front();
+}
+
+// ---- The type index ----
+// Per concrete type, the components on active objects in the scene, kept in scene order lazily:
+// additions append (and mark the list for sorting unless they land in order), removals leave a
+// hole, and a read tidies up. A queried type's view merges the lists of every type it includes.
+
+namespace {
+bool sceneOrderLess(uint32_t keyA, uint32_t orderA, uint32_t keyB, uint32_t orderB) {
+    return keyA != keyB ? keyA < keyB : orderA < orderB;
+}
+}  // namespace
+
+void World::syncIndex(Object& o) {
+    const bool want = o.inScene_ && o.activeInHierarchy_ && !o.doomed_;
+    for (auto& c : o.components_) {
+        if (want && c->indexSlot_ < 0) indexAdd(c.get());
+        else if (!want && c->indexSlot_ >= 0) indexRemove(c.get());
+    }
+}
+
+void World::indexAdd(Component* c) {
+    const uint32_t id = c->type_->id;
+    if (id >= buckets_.size()) buckets_.resize(id + 1);
+    TypeBucket& b = buckets_[id];
+    b.type = c->type_;
+    if (b.items.size() == b.holes) {
+        b.items.clear();
+        b.holes = 0;
+        b.ordered = true;
+        ++fillClock_;
+    } else if (b.ordered) {
+        // Stays in order when it lands after the last one, as objects do when a scene activates.
+        const Component* last = nullptr;
+        for (auto it = b.items.rbegin(); it != b.items.rend() && !last; ++it) last = *it;
+        b.ordered = keysAt_ == keysEpoch_ && last &&
+                    sceneOrderLess(last->object_->orderKey_, last->order_, c->object_->orderKey_, c->order_);
+    }
+    c->indexSlot_ = static_cast<int>(b.items.size());
+    b.items.push_back(c);
+    b.changedAt = ++indexClock_;
+}
+
+void World::indexRemove(Component* c) {
+    TypeBucket& b = buckets_[c->type_->id];
+    b.items[static_cast<size_t>(c->indexSlot_)] = nullptr;
+    c->indexSlot_ = -1;
+    if (++b.holes == b.items.size()) {
+        b.items.clear();
+        b.holes = 0;
+        b.ordered = true;
+    }
+    b.changedAt = ++indexClock_;
+}
+
+void World::sceneOrderChanged(bool reordered) {
+    ++keysEpoch_;
+    if (reordered) ++reorderEpoch_;
+}
+
+void World::ensureOrderKeys() const {
+    if (keysAt_ == keysEpoch_) return;
+    uint32_t next = 0;
+    std::vector<Object*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(*it);
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        o->orderKey_ = ++next;
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    keysAt_ = keysEpoch_;
+}
+
+void World::tidy(TypeBucket& b) const {
+    if (b.holes > 0) {
+        size_t w = 0;
+        for (Component* c : b.items)
+            if (c) {
+                c->indexSlot_ = static_cast<int>(w);
+                b.items[w++] = c;
+            }
+        b.items.resize(w);
+        b.holes = 0;
+    }
+    if (b.items.size() > 1 && (!b.ordered || b.sortedAt != reorderEpoch_)) {
+        ensureOrderKeys();
+        auto less = [](const Component* x, const Component* y) {
+            return sceneOrderLess(x->object_->orderKey_, x->order_, y->object_->orderKey_, y->order_);
+        };
+        if (!std::is_sorted(b.items.begin(), b.items.end(), less)) {
+            std::sort(b.items.begin(), b.items.end(), less);
+            for (size_t i = 0; i < b.items.size(); ++i) b.items[i]->indexSlot_ = static_cast<int>(i);
+            b.changedAt = ++indexClock_;
+        }
+    }
+    b.ordered = true;
+    b.sortedAt = reorderEpoch_;
+}
+
+const std::vector<Component*>& World::componentsOf(const TypeInfo& type) const {
+    if (type.id >= views_.size()) views_.resize(type.id + 1);
+    TypeView& v = views_[type.id];
+    bool fresh = v.fills == fillClock_ && (v.sources.size() < 2 || v.sortedAt == reorderEpoch_);
+    for (size_t i = 0; fresh && i < v.sources.size(); ++i) {
+        TypeBucket& b = buckets_[v.sources[i]];
+        tidy(b);
+        fresh = b.changedAt <= v.builtAt;
+    }
+    if (fresh) return v.items;
+    v.sources.clear();
+    for (uint32_t i = 0; i < buckets_.size(); ++i) {
+        TypeBucket& b = buckets_[i];
+        if (!b.type) continue;
+        int8_t known = type.knownIncludes(*b.type);
+        if (known == 0) {
+            const Component* sample = nullptr;
+            for (const Component* c : b.items)
+                if ((sample = c)) break;
+            if (!sample) continue;  // tested once it has a component
+            known = type.includes(*sample) ? 1 : 2;
+        }
+        if (known == 1) v.sources.push_back(i);
+    }
+    std::vector<Component*> items;
+    items.reserve(v.items.size());
+    for (uint32_t s : v.sources) {
+        tidy(buckets_[s]);
+        items.insert(items.end(), buckets_[s].items.begin(), buckets_[s].items.end());
+    }
+    if (v.sources.size() > 1) {
+        ensureOrderKeys();
+        std::sort(items.begin(), items.end(), [](const Component* x, const Component* y) {
+            return sceneOrderLess(x->object_->orderKey_, x->order_, y->object_->orderKey_, y->order_);
+        });
+    }
+    v.builtAt = indexClock_;
+    if (items != v.items) {
+        v.items = std::move(items);
+        v.version = v.builtAt;
+    }
+    v.fills = fillClock_;
+    v.sortedAt = reorderEpoch_;
+    return v.items;
+}
+
+uint64_t World::componentsVersion(const TypeInfo& type) const {
+    componentsOf(type);
+    return views_[type.id].version;
 }
 
 void World::forEachObject(const std::function<void(Object&)>& f) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The world: every live object, the hook lists, routines, scheduled calls and the frame loop.
 // There is one world per run, reached through World::get(); tests reset it between cases.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 namespace kerb {
 
 struct MethodInfo;
+struct TypeInfo;
+template <class T>
+const TypeInfo& typeInfoOf();
 
 class World {
 public:
@@ -46,7 +50,8 @@ public:
     /// Maximum fixed steps per frame (the rest of the time is dropped).
     void setMaxStepsPerFrame(int n) { maxSteps_ = n > 0 ? n : 1; }
 
-    // Finds: active objects only, in scene order.
+    // Finds: active objects only, in scene order. Finds by component type read the type index
+    // (below) and never walk the scene.
     Object* find(std::string_view nameOrPath) const;
     Object* findWithTag(std::string_view tag) const;
     std::vector<Object*> findAllWithTag(std::string_view tag) const;
@@ -54,7 +59,14 @@ public:
     T* findComponent() const;
     template <class T>
     std::vector<T*> findComponents() const;
+    /// First component of exactly the type registered as `typeName`.
     Component* findComponentByType(std::string_view typeName) const;
+    /// The type index: every component of `type` (or of a type derived from it) on an active
+    /// object, in scene order. The list stays valid until the next change to the scene.
+    const std::vector<Component*>& componentsOf(const TypeInfo& type) const;
+    /// Changes whenever componentsOf(type) may have changed: callers that keep their own copy
+    /// refresh it when this moves.
+    uint64_t componentsVersion(const TypeInfo& type) const;
     /// Any object, active or not, by "A/B/C" path from the roots (tools and loaders).
     Object* findByPath(std::string_view path, bool includeInactive = true) const;
 
@@ -102,6 +114,30 @@ private:
     void runRoutines();
     void compactLists();
     void deleteObject(Object* o);
+    // The type index.
+    void syncIndex(Object& o);
+    void indexAdd(Component* c);
+    void indexRemove(Component* c);
+    void sceneOrderChanged(bool reordered);
+
+    struct TypeBucket {  // one concrete type's listed components; nullptr marks a removed one
+        const TypeInfo* type = nullptr;
+        std::vector<Component*> items;
+        size_t holes = 0;
+        bool ordered = true;
+        uint32_t sortedAt = 0;   // reorderEpoch_ when last put in scene order
+        uint64_t changedAt = 0;  // indexClock_ at the last change
+    };
+    struct TypeView {  // a queried type: the buckets of the types it includes, merged
+        std::vector<Component*> items;
+        std::vector<uint32_t> sources;
+        uint64_t builtAt = 0;
+        uint64_t version = 0;  // builtAt of the last build that changed the items
+        uint64_t fills = ~0ull;
+        uint32_t sortedAt = 0;  // reorderEpoch_ when merged
+    };
+    void tidy(TypeBucket& b) const;
+    void ensureOrderKeys() const;
 
     struct RoutineState {
         Routine::Handle h;
@@ -132,6 +168,14 @@ private:
     std::vector<Scheduled> scheduled_;
     double stepAccumulator_ = 0.0;
     int maxSteps_ = 8;
+
+    mutable std::vector<TypeBucket> buckets_;  // by concrete type id
+    mutable std::deque<TypeView> views_;       // by queried type id; grows without moving
+    mutable uint64_t indexClock_ = 0;
+    uint64_t fillClock_ = 0;  // moves when a type's list goes from empty to not empty
+    uint32_t keysEpoch_ = 1;  // moves when an object joins the scene or changes parent
+    mutable uint32_t keysAt_ = 0;
+    uint32_t reorderEpoch_ = 0;  // moves when objects already in the scene may change order
 };
 
 /// Shorthand: the one world.
@@ -139,18 +183,16 @@ inline World& world() { return World::get(); }
 
 template <class T>
 T* World::findComponent() const {
-    T* found = nullptr;
-    visitActive([&](Object& o) { return (found = o.getComponent<T>()) != nullptr; });
-    return found;
+    const auto& all = componentsOf(typeInfoOf<T>());
+    return all.empty() ? nullptr : static_cast<T*>(all.front());
 }
 
 template <class T>
 std::vector<T*> World::findComponents() const {
+    const auto& all = componentsOf(typeInfoOf<T>());
     std::vector<T*> out;
-    visitActive([&](Object& o) {
-        for (auto* t : o.getComponents<T>()) out.push_back(t);
-        return false;
-    });
+    out.reserve(all.size());
+    for (Component* c : all) out.push_back(static_cast<T*>(c));
     return out;
 }
 

@@ -17,12 +17,27 @@ float sane(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 }  // namespace
 
 Camera* Camera::main() {
-    for (Object* o : World::get().findAllWithTag("MainCamera"))
-        for (Camera* c : o->getComponents<Camera>())
-            if (c->isActiveAndEnabled()) return c;
-    for (Camera* c : World::get().findComponents<Camera>())
-        if (c->isActiveAndEnabled()) return c;
-    return nullptr;
+    // Asked for every physics step by some components: answered from the last search until a
+    // camera comes or goes, is switched, or a tag changes.
+    static struct {
+        uint64_t cameras = ~0ull, switches = 0, tags = 0;
+        Camera* found = nullptr;
+    } cache;
+    const World& w = World::get();
+    const TypeInfo& type = typeInfoOf<Camera>();
+    const uint64_t cameras = w.componentsVersion(type);
+    if (cameras == cache.cameras && switches_ == cache.switches && Object::tagVersion() == cache.tags) return cache.found;
+    Camera* found = nullptr;
+    const auto& all = w.componentsOf(type);
+    for (Component* c : all)
+        if (c->isActiveAndEnabled() && c->object().compareTag("MainCamera")) {
+            found = static_cast<Camera*>(c);
+            break;
+        }
+    for (size_t i = 0; !found && i < all.size(); ++i)
+        if (all[i]->isActiveAndEnabled()) found = static_cast<Camera*>(all[i]);
+    cache = {cameras, switches_, Object::tagVersion(), found};
+    return found;
 }
 
 std::vector<Camera*> Camera::allCameras() {

@@ -51,6 +51,12 @@ public:
 
     void SetFieldOfView(float deg) { fieldOfView = deg; }
     static void describe(TypeBuilder<Camera>& t);
+
+    void onEnable() override { ++switches_; }
+    void onDisable() override { ++switches_; }
+
+private:
+    static inline uint64_t switches_ = 0;  // cameras switched on or off: main() looks again
 };
 
 }  // namespace kerb

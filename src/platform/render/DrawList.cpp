@@ -27,53 +27,49 @@ void SceneDrawList::clear() {
 
 namespace {
 
-void visit(const Object& o, SceneDrawList& out, bool& haveEnv, bool& haveLight) {
-    if (!o.activeInHierarchy() || o.markedForDestroy()) return;
-    // Exact type tests: cheaper than a chain of dynamic casts on every component every frame.
-    static const TypeInfo* const kRenderer = &typeInfoOf<MeshRenderer>();
-    static const TypeInfo* const kSprite = &typeInfoOf<SpriteRenderer>();
-    static const TypeInfo* const kFlare = &typeInfoOf<LensFlare>();
-    static const TypeInfo* const kLight = &typeInfoOf<Light>();
-    static const TypeInfo* const kEnv = &typeInfoOf<Environment>();
-    for (const auto& cp : o.components()) {
-        const Component* c = cp.get();
-        if (!c->isActiveAndEnabled()) continue;
-        const TypeInfo* t = &c->type();
-        if (t != kRenderer && t != kSprite && t != kFlare && t != kLight && t != kEnv) continue;
-        if (auto* r = dynamic_cast<const MeshRenderer*>(c)) {
-            MeshFilter* filter = o.getComponent<MeshFilter>();
-            if (!filter) continue;
-            const auto& mesh = filter->mesh();
-            if (mesh->indices.empty()) continue;
-            out.meshes.push_back({mesh, o.localToWorld(), r->color, r->unlit, r->texture, r->mappingMode(), r->tile, r->gloss});
-        } else if (auto* s = dynamic_cast<const SpriteRenderer*>(c)) {
-            const vec2 h = s->size * 0.5f;
-            SpriteDraw d;
-            d.texture = s->sprite;
-            d.color = s->color;
-            const vec2 k[4] = {{-h.x, -h.y}, {-h.x, h.y}, {h.x, h.y}, {h.x, -h.y}};
-            for (int i = 0; i < 4; ++i) d.corners[i] = o.transformPoint(vec3(k[i], 0.f));
-            out.sprites.push_back(std::move(d));
-        } else if (auto* f = dynamic_cast<const LensFlare*>(c)) {
-            out.flares.push_back({o.position(), f->color, f->size * f->brightness});
-        } else if (auto* l = dynamic_cast<const Light*>(c)) {
-            if (haveLight) continue;
-            haveLight = true;
-            out.lightDirection = o.forward();
-            out.lightColor = l->color * l->intensity;
-        } else if (auto* e = dynamic_cast<const Environment*>(c)) {
-            if (haveEnv) continue;
-            haveEnv = true;
-            out.skyColor = e->skyColor;
-            out.ambientColor = e->ambientColor;
-            out.fog = e->fog;
-            out.fogColor = e->fogColor;
-            out.fogStart = e->fogStart;
-            out.fogEnd = e->fogEnd;
-            out.sky = e->sky;
-        }
-    }
-    for (const Object* ch : o.children()) visit(*ch, out, haveEnv, haveLight);
+// Each kind of drawable from the world's type index, in scene order: no walk over the scene.
+template <class T, class F>
+void forEachLive(F&& f) {
+    for (Component* c : World::get().componentsOf(typeInfoOf<T>()))
+        if (c->isActiveAndEnabled()) f(*static_cast<T*>(c));
+}
+
+void gather(SceneDrawList& out, bool& haveEnv, bool& haveLight) {
+    forEachLive<MeshRenderer>([&](const MeshRenderer& r) {
+        const Object& o = r.object();
+        MeshFilter* filter = o.getComponent<MeshFilter>();
+        if (!filter) return;
+        const auto& mesh = filter->mesh();
+        if (mesh->indices.empty()) return;
+        out.meshes.push_back({mesh, o.localToWorld(), r.color, r.unlit, r.texture, r.mappingMode(), r.tile, r.gloss});
+    });
+    forEachLive<SpriteRenderer>([&](const SpriteRenderer& s) {
+        const vec2 h = s.size * 0.5f;
+        SpriteDraw d;
+        d.texture = s.sprite;
+        d.color = s.color;
+        const vec2 k[4] = {{-h.x, -h.y}, {-h.x, h.y}, {h.x, h.y}, {h.x, -h.y}};
+        for (int i = 0; i < 4; ++i) d.corners[i] = s.object().transformPoint(vec3(k[i], 0.f));
+        out.sprites.push_back(std::move(d));
+    });
+    forEachLive<LensFlare>([&](const LensFlare& f) { out.flares.push_back({f.object().position(), f.color, f.size * f.brightness}); });
+    forEachLive<Light>([&](const Light& l) {
+        if (haveLight) return;
+        haveLight = true;
+        out.lightDirection = l.object().forward();
+        out.lightColor = l.color * l.intensity;
+    });
+    forEachLive<Environment>([&](const Environment& e) {
+        if (haveEnv) return;
+        haveEnv = true;
+        out.skyColor = e.skyColor;
+        out.ambientColor = e.ambientColor;
+        out.fog = e.fog;
+        out.fogColor = e.fogColor;
+        out.fogStart = e.fogStart;
+        out.fogEnd = e.fogEnd;
+        out.sky = e.sky;
+    });
 }
 
 }  // namespace
@@ -86,7 +82,7 @@ void buildDrawList(SceneDrawList& out) {
     out.skyColor = defaults.skyColor;
     out.ambientColor = defaults.ambientColor;
     bool haveEnv = false, haveLight = false;
-    for (const Object* r : World::get().roots()) visit(*r, out, haveEnv, haveLight);
+    gather(out, haveEnv, haveLight);
     if (!haveLight) out.ambientColor = glm::max(out.ambientColor, vec3(0.8f));  // no light: keep things visible
 
     bool first = true;
