@@ -452,6 +452,18 @@ const TypeInfo& typeInfoOf() {
     return info;
 }
 
+/// `c` as a T when it is one or derives from one, else nullptr: a table read, not a dynamic cast.
+template <class T>
+T* componentCast(Component* c) {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
+    return c && typeInfoOf<T>().includes(*c) ? static_cast<T*>(c) : nullptr;
+}
+template <class T>
+const T* componentCast(const Component* c) {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
+    return c && typeInfoOf<T>().includes(*c) ? static_cast<const T*>(c) : nullptr;
+}
+
 /// Describes and publishes a component type under `name` (once: a second call is a no-op).
 template <class T>
 bool registerComponent(const char* name) {

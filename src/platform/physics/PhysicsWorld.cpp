@@ -27,7 +27,7 @@ constexpr int kStaticTriggerMask = groups::Dynamic | groups::Kinematic | groups:
 
 Rigidbody* liveRigidbodyOf(const Object& o) {
     for (const auto& c : o.components())
-        if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
+        if (auto* rb = componentCast<Rigidbody>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
     return nullptr;
 }
 
@@ -40,7 +40,7 @@ Rigidbody* nearestRigidbody(const Object& from) {
 // The solid colliders and wheels of a rigid body: its object and children, down to the next body.
 void collectParts(Object& o, Rigidbody& self, std::vector<Collider*>& parts, std::vector<WheelCollider*>& wheels) {
     for (const auto& comp : o.components()) {
-        auto* c = dynamic_cast<Collider*>(comp.get());
+        auto* c = componentCast<Collider>(comp.get());
         if (!c || !c->isActiveAndEnabled()) continue;
         if (c->isWheel())
             wheels.push_back(static_cast<WheelCollider*>(c));
@@ -172,7 +172,7 @@ void PhysicsWorld::removeRigidbody(Rigidbody& rb) {
 void PhysicsWorld::addCollider(Collider& c) {
     if (std::find(colliders_.begin(), colliders_.end(), &c) == colliders_.end()) {
         colliders_.push_back(&c);
-        if (dynamic_cast<MeshCollider*>(&c)) meshColliders_.push_back(&c);
+        if (componentCast<MeshCollider>(&c)) meshColliders_.push_back(&c);
     }
     dirty_ = true;
 }
@@ -469,7 +469,7 @@ void PhysicsWorld::reconcile() {
             std::vector<uint32_t> versions;
             size_t pi = 0;
             for (Collider* c : parts) {
-                if (MeshCollider* mc = dynamic_cast<MeshCollider*>(c); mc && mc->meshChanged()) same = false;
+                if (MeshCollider* mc = componentCast<MeshCollider>(c); mc && mc->meshChanged()) same = false;
                 if (pi < b->parts.size() && b->parts[pi].get() == c) {
                     versions.push_back(c->shapeVersion());
                     ++pi;
@@ -499,7 +499,7 @@ void PhysicsWorld::reconcile() {
                     sameScale(b->builtScale, absScale(c->object())) && !b->partVersions.empty() &&
                     b->partVersions.front() == c->shapeVersion();
         if (same)
-            if (auto* mc = dynamic_cast<MeshCollider*>(c); mc && mc->meshChanged()) same = false;
+            if (auto* mc = componentCast<MeshCollider>(c); mc && mc->meshChanged()) same = false;
         if (!b) b = createBody(kind);
         if (!same) buildSingle(*b, *c);
         keep.push_back(b);

@@ -25,11 +25,11 @@ bool live(const Component* c) { return c && c->isActiveAndEnabled(); }
 bool isTarget(const Object& o) {
     bool hasGraphic = false, interactive = false;
     for (const auto& c : o.components()) {
-        if (auto* g = dynamic_cast<const Graphic*>(c.get())) {
+        if (auto* g = componentCast<Graphic>(c.get())) {
             hasGraphic = true;
             if (live(g) && g->raycastTarget) return true;
-        } else if (dynamic_cast<const Selectable*>(c.get()) || dynamic_cast<const EventTrigger*>(c.get()) ||
-                   dynamic_cast<const ScrollRect*>(c.get())) {
+        } else if (componentCast<Selectable>(c.get()) || componentCast<EventTrigger>(c.get()) ||
+                   componentCast<ScrollRect>(c.get())) {
             interactive = interactive || live(c.get());
         }
     }
@@ -42,11 +42,11 @@ enum class Want { Down, Click, Drag, Drop, Hover };
 bool handles(const Object& o, Want w) {
     for (const auto& c : o.components()) {
         if (!live(c.get())) continue;
-        if (dynamic_cast<const EventTrigger*>(c.get())) return true;
-        if (w == Want::Drag && dynamic_cast<const ScrollRect*>(c.get())) return true;
-        if (auto* s = dynamic_cast<const Selectable*>(c.get())) {
+        if (componentCast<EventTrigger>(c.get())) return true;
+        if (w == Want::Drag && componentCast<ScrollRect>(c.get())) return true;
+        if (auto* s = componentCast<Selectable>(c.get())) {
             if (w == Want::Down) return true;
-            if (w == Want::Click && (dynamic_cast<const Button*>(s) || dynamic_cast<const Toggle*>(s))) return true;
+            if (w == Want::Click && (componentCast<Button>(s) || componentCast<Toggle>(s))) return true;
             if (w == Want::Drag && s->handlesDrag()) return true;
         }
     }
@@ -67,7 +67,7 @@ void send(Object* o, EventTriggerType type, const PointerEventData& data) {
     for (Component* c : comps) {
         if (!World::get().objectAt(h)) return;  // gone meanwhile
         if (!live(c)) continue;
-        if (auto* s = dynamic_cast<Selectable*>(c)) {
+        if (auto* s = componentCast<Selectable>(c)) {
             switch (type) {
                 case EventTriggerType::PointerDown: s->pointerDown(data); break;
                 case EventTriggerType::PointerUp: s->pointerUp(data); break;
@@ -78,9 +78,9 @@ void send(Object* o, EventTriggerType type, const PointerEventData& data) {
                     break;
                 default: break;
             }
-        } else if (auto* t = dynamic_cast<EventTrigger*>(c)) {
+        } else if (auto* t = componentCast<EventTrigger>(c)) {
             t->dispatch(type, data);
-        } else if (auto* sr = dynamic_cast<ScrollRect*>(c)) {
+        } else if (auto* sr = componentCast<ScrollRect>(c)) {
             if (type == EventTriggerType::BeginDrag) sr->beginDrag(data);
             else if (type == EventTriggerType::Drag) sr->drag(data);
             else if (type == EventTriggerType::EndDrag) sr->endDrag(data);
@@ -164,8 +164,8 @@ void UiSystem::collect(Object& o, const UiFrame& parent) {
     nodes_.push_back({&o, f});
     // Widgets place their parts before the parts are laid out.
     for (const auto& c : o.components()) {
-        if (auto* s = dynamic_cast<Slider*>(c.get())) s->syncVisuals();
-        else if (auto* t = dynamic_cast<Toggle*>(c.get())) t->syncGraphic();
+        if (auto* s = componentCast<Slider>(c.get())) s->syncVisuals();
+        else if (auto* t = componentCast<Toggle>(c.get())) t->syncGraphic();
     }
     for (Object* ch : o.children()) collect(*ch, f);
 }
@@ -319,16 +319,16 @@ void UiSystem::buildDrawList(UiDrawList& out) {
         const Selectable* sel = nullptr;
         const EventTrigger* trigger = nullptr;
         for (const auto& c : n.object->components()) {
-            if (auto* s = dynamic_cast<const Selectable*>(c.get()); s && live(s)) sel = s;
-            if (auto* t = dynamic_cast<const EventTrigger*>(c.get()); t && live(t)) trigger = t;
+            if (auto* s = componentCast<Selectable>(c.get()); s && live(s)) sel = s;
+            if (auto* t = componentCast<EventTrigger>(c.get()); t && live(t)) trigger = t;
         }
         for (const auto& c : n.object->components()) {
             if (!live(c.get())) continue;
-            if (auto* img = dynamic_cast<const Image*>(c.get())) {
+            if (auto* img = componentCast<Image>(c.get())) {
                 vec4 color = sel ? img->color * sel->tint() : img->color;
                 if (!sel && trigger && trigger->isPressed()) color *= trigger->pressedColor;
                 if (color.a > 0.f) drawImage(*img, n.frame, color, out);
-            } else if (auto* txt = dynamic_cast<const Text*>(c.get())) {
+            } else if (auto* txt = componentCast<Text>(c.get())) {
                 if (txt->color.a > 0.f) drawText(*txt, n.frame, out);
             }
         }
