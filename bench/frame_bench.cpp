@@ -8,6 +8,7 @@
 //   can be made.
 #include <benchmark/benchmark.h>
 
+#include "BenchEngine.h"
 #include "BenchRecorder.h"
 
 #include <sys/resource.h>
@@ -32,6 +33,7 @@
 #include "platform/core/World.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/WindowFrontEnd.h"
 #include "platform/store/Store.h"
 #include "state/Keys.h"
 
@@ -55,6 +57,7 @@ void setUp() {
     static bool done = false;
     if (done) return;
     done = true;
+    kerb::bench::engine();
     Log::setEcho(false);
     Paths::setDataDir(KERB_SOURCE_DIR);
     Settings::get().load(Paths::configDir() / "settings.json");
@@ -66,15 +69,14 @@ void setUp() {
 
 void runFrames(int n) {
     for (int i = 0; i < n; ++i) {
-        World::get().frame(kDt);
-        Store::instance().tick(Time::realtime());
+        kerb::bench::engine().frame(kDt);
     }
 }
 
 bool startLevel(int level, bool autopilot) {
     setUp();
     Autopilot::get().setOn(false);
-    World::get().reset();
+    kerb::bench::engine().reset();
     SceneManager::get().reset();
     keys::Level.write(level);
     keys::UnlockedLevel.write(std::max(level, keys::UnlockedLevel.read()));
@@ -132,7 +134,7 @@ std::string trafficScene(int cars) {
 
 double trafficCost(int cars, std::string* error) {
     setUp();
-    World::get().reset();
+    kerb::bench::engine().reset();
     SceneManager::get().reset();
     const fs::path file = fs::temp_directory_path() / ("kerbline-traffic-" + std::to_string(getpid()) + ".json");
     {
@@ -200,12 +202,12 @@ bool gamePlayLoad(double& seconds, double& peakMiB) {
     if (pid == 0) {
         close(fds[0]);
         const double before = residentMiB();
-        World::get().reset();
+        kerb::bench::engine().reset();
         keys::Level.write(4);
         keys::modeSelect.write(keys::ModeSelectKey::career);
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = SceneManager::get().loadNow("GamePlay").empty();
-        World::get().frame(kDt);  // the level comes up in the first frame
+        kerb::bench::engine().frame(kDt);  // the level comes up in the first frame
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
@@ -226,9 +228,7 @@ bool gamePlayLoad(double& seconds, double& peakMiB) {
 // Milliseconds per rendered frame of level 4 (median wall time, and CPU time of all threads) and
 // the draw calls of the last one; false without GL.
 bool renderedFrame(double& ms, double& cpuMs, int& drawCalls) {
-    const auto& factory = windowFrontEndFactory();
-    if (!factory) return false;
-    auto fe = factory(true, kDt);
+    auto fe = makeWindowFrontEnd(true, kDt);
     if (!fe) return false;
     if (!startLevel(4, true)) return false;
     std::vector<double> times;
@@ -237,7 +237,7 @@ bool renderedFrame(double& ms, double& cpuMs, int& drawCalls) {
     for (int i = 0; i < kFrames; ++i) {
         fe->pumpEvents();
         const auto t0 = std::chrono::steady_clock::now();
-        World::get().frame(kDt);
+        kerb::bench::engine().frame(kDt);
         fe->present();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
@@ -245,7 +245,7 @@ bool renderedFrame(double& ms, double& cpuMs, int& drawCalls) {
     ms = median(times) * 1e3;
     drawCalls = static_cast<int>(RenderSystem::get().lastList().meshes.size());
     Autopilot::get().setOn(false);
-    World::get().reset();
+    kerb::bench::engine().reset();
     return true;
 }
 

@@ -76,8 +76,8 @@ TEST_F(TypeIndexTest, FindsMatchASceneWalkThroughRandomChanges) {
 }
 
 TEST_F(TypeIndexTest, TypeTestsSeeDerivedTypesAndNamesMatchExactly) {
-    KERB_COMPONENT_AS(Wheel, "TypeIndexWheel");
-    KERB_COMPONENT_AS(Spoke, "TypeIndexSpoke");
+    TypeRegistry::instance().add<Wheel>("TypeIndexWheel");
+    TypeRegistry::instance().add<Spoke>("TypeIndexSpoke");
     Object* a = world().createObject("A");
     Spoke* spoke = a->addComponent<Spoke>();
     Wheel* wheel = a->addComponent<Wheel>();
