@@ -81,7 +81,7 @@ bool startLevel(int level, bool autopilot) {
     keys::Level.write(level);
     keys::UnlockedLevel.write(std::max(level, keys::UnlockedLevel.read()));
     keys::modeSelect.write(keys::ModeSelectKey::career);
-    if (!SceneManager::get().loadNow("GamePlay").empty()) return false;
+    if (!SceneManager::get().loadNow("GamePlay").ok()) return false;
     Autopilot::get().setOn(autopilot);
     runFrames(kWarmupFrames);
     return true;
@@ -143,7 +143,7 @@ double trafficCost(int cars, std::string* error) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     }
-    const std::string e = SceneManager::get().loadFileNow(file, "Traffic");
+    const std::string e = SceneManager::get().loadFileNow(file, "Traffic").error();
     fs::remove(file);
     if (!e.empty()) {
         *error = e;
@@ -206,7 +206,7 @@ bool gamePlayLoad(double& seconds, double& peakMiB) {
         keys::Level.write(4);
         keys::modeSelect.write(keys::ModeSelectKey::career);
         const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = SceneManager::get().loadNow("GamePlay").empty();
+        const bool ok = SceneManager::get().loadNow("GamePlay").ok();
         kerb::bench::engine().frame(kDt);  // the level comes up in the first frame
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         rusage after{};
