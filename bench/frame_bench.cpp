@@ -32,6 +32,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/render/GlRenderer.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/WindowFrontEnd.h"
 #include "platform/store/Store.h"
@@ -227,9 +228,9 @@ bool gamePlayLoad(double& seconds, double& peakMiB) {
 
 // Milliseconds per rendered frame of level 4 (median wall time, and CPU time of all threads) and
 // the draw calls of the last one; false without GL.
-bool renderedFrame(double& ms, double& cpuMs, int& drawCalls) {
-    auto fe = makeWindowFrontEnd(true, kDt);
+bool renderedFrame(FrontEnd* fe, bool culling, double& ms, double& cpuMs, int& drawCalls, std::vector<uint8_t>& picture) {
     if (!fe) return false;
+    setDrawListCulling(culling);
     if (!startLevel(4, true)) return false;
     std::vector<double> times;
     const double c0 = cpuSeconds();
@@ -244,8 +245,11 @@ bool renderedFrame(double& ms, double& cpuMs, int& drawCalls) {
     cpuMs = (cpuSeconds() - c0) / kFrames * 1e3;
     ms = median(times) * 1e3;
     drawCalls = static_cast<int>(RenderSystem::get().lastList().meshes.size());
+    int w = 0, h = 0;
+    fe->capture(picture, w, h);
     Autopilot::get().setOn(false);
     kerb::bench::engine().reset();
+    setDrawListCulling(true);
     return true;
 }
 
@@ -294,12 +298,24 @@ int main(int argc, char** argv) {
     else
         std::printf("GamePlay load: failed\n");
 
-    double frameMs = 0.0, frameCpuMs = 0.0;
-    int calls = 0;
-    if (renderedFrame(frameMs, frameCpuMs, calls))
-        std::printf("level 4 rendered offscreen: %.1f ms per frame (%.1f ms CPU), %d draw calls (goal at most 300)\n",
-                    frameMs, frameCpuMs, calls);
-    else
+    double allMs = 0.0, allCpuMs = 0.0, frameMs = 0.0, frameCpuMs = 0.0;
+    int allCalls = 0, calls = 0;
+    auto fe = makeWindowFrontEnd(true, kDt);
+    std::vector<uint8_t> allPicture, picture;
+    // Every mesh drawn (the renderer without culling) is the baseline of the same run.
+    if (renderedFrame(fe.get(), false, allMs, allCpuMs, allCalls, allPicture) &&
+        renderedFrame(fe.get(), true, frameMs, frameCpuMs, calls, picture)) {
+        size_t differ = allPicture.size() == picture.size() ? 0 : std::max(allPicture.size(), picture.size()) / 4;
+        for (size_t i = 0; i + 3 < std::min(allPicture.size(), picture.size()); i += 4)
+            if (!std::equal(&allPicture[i], &allPicture[i] + 4, &picture[i])) ++differ;
+        std::printf("level 4 last rendered frame: %zu of %zu pixels differ between every mesh drawn and culled\n", differ,
+                    picture.size() / 4);
+        std::printf("level 4 rendered offscreen, every mesh drawn: %.1f ms per frame (%.1f ms CPU), %d draw calls\n", allMs,
+                    allCpuMs, allCalls);
+        std::printf("level 4 rendered offscreen: %.1f ms per frame (%.1f ms CPU), %d draw calls (goal at most 300); "
+                    "%.2fx the time, %.2fx the CPU of every mesh drawn (goal 0.5x)\n",
+                    frameMs, frameCpuMs, calls, frameMs / allMs, frameCpuMs / allCpuMs);
+    } else
         std::printf("level 4 rendered offscreen: no GL context here, skipped\n");
     if (!error.empty()) std::printf("error: %s\n", error.c_str());
     benchmark::Shutdown();

@@ -6,6 +6,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace kerb {
 
@@ -60,12 +61,14 @@ void WayPointsLumo::scanForObstacles() {
     const Object& car = object();
     const vec3 d = car.forward();
     const vec3 p = car.position();
+    // The car's own body holds every origin, so it can never be hit: it is not tested at all.
+    const Rigidbody* own = car.getComponent<Rigidbody>();
     // Offsets along the world axes, not the car's: that is how the routes were tuned.
     const vec3 origins[3] = {p + vec3(0.6f, 0.5f, 0.f), p + vec3(0.f, 0.5f, 0.f), p + vec3(-0.6f, 0.5f, 0.f)};
     bool thirdHit = false;
     for (int i = 0; i < 3; ++i) {
         RaycastHit h;
-        if (!Physics::raycast(origins[i], d, kRayLength, h)) continue;
+        if (!Physics::raycast(origins[i], d, kRayLength, h, layers::DefaultRaycast, own)) continue;
         hit = h;
         if (i == 2) thirdHit = true;
         if (const Object* o = h.object()) {

@@ -35,9 +35,10 @@ class Physics {
 public:
     /// The first solid collider along the ray within maxDistance (metres); `direction` need not
     /// be unit length. Colliders that contain the origin are not hit. Triggers are not hit
-    /// unless `layerMask` includes layers::Trigger.
+    /// unless `layerMask` includes layers::Trigger. The colliders of `ignore` are skipped (a body
+    /// casting from inside itself spares the test).
     static bool raycast(vec3 origin, vec3 direction, float maxDistance, RaycastHit& hit,
-                        uint32_t layerMask = layers::DefaultRaycast);
+                        uint32_t layerMask = layers::DefaultRaycast, const Rigidbody* ignore = nullptr);
     static bool raycast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask = layers::DefaultRaycast);
 
     /// The first solid collider a sphere of `radius` metres meets, swept from `origin` along

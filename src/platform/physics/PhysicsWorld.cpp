@@ -890,20 +890,25 @@ void PhysicsWorld::dispatchEvents() {
 
 // ---- queries ----
 
-bool PhysicsWorld::raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const btCollisionObject* ignore) {
+bool PhysicsWorld::raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const Rigidbody* ignore) {
     hit = RaycastHit{};
     const float len = glm::length(dir);
     if (len < 1e-9f || !(maxDist > 0.f) || !std::isfinite(maxDist) || !std::isfinite(len)) return false;
     sync();
     const vec3 to = origin + dir / len * maxDist;
     struct Callback : btCollisionWorld::ClosestRayResultCallback {
-        const btCollisionObject* ignore = nullptr;
+        const Rigidbody* ignore = nullptr;
         bool triggers = false;
         int child = -1;
         Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
         bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (ignore && proxy->m_clientObject == ignore) return false;
-            return ClosestRayResultCallback::needsCollision(proxy);
+            if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+            if (ignore) {
+                auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                auto* body = co ? static_cast<const PhysicsBody*>(co->getUserPointer()) : nullptr;
+                if (body && body->rigidbody.get() == ignore) return false;
+            }
+            return true;
         }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
             if (!triggers && !r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
@@ -981,8 +986,9 @@ bool PhysicsWorld::sphereCast(vec3 origin, float radius, vec3 dir, float maxDist
 
 Object* RaycastHit::object() const { return collider ? &collider->object() : nullptr; }
 
-bool Physics::raycast(vec3 origin, vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask) {
-    return PhysicsWorld::get().raycast(origin, direction, maxDistance, hit, layerMask, nullptr);
+bool Physics::raycast(vec3 origin, vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask,
+                      const Rigidbody* ignore) {
+    return PhysicsWorld::get().raycast(origin, direction, maxDistance, hit, layerMask, ignore);
 }
 
 bool Physics::sphereCast(vec3 origin, float radius, vec3 direction, float maxDistance, RaycastHit& hit, const Rigidbody* ignore,

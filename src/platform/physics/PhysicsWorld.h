@@ -108,7 +108,7 @@ public:
     vec3 gravity() const { return gravity_; }
     void setGravity(vec3 g);
 
-    bool raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const btCollisionObject* ignore);
+    bool raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const Rigidbody* ignore);
     bool sphereCast(vec3 origin, float radius, vec3 dir, float maxDist, RaycastHit& hit, const Rigidbody* ignore, uint32_t mask);
 
     /// One fixed step of `dt` seconds: the Bullet step, then zone and contact callbacks.

@@ -27,6 +27,65 @@ void SceneDrawList::clear() {
 
 namespace {
 
+bool gCulling = true;
+
+// What the cameras see: each view's frustum planes, and a distance past which nothing shows.
+struct Sight {
+    struct View {
+        vec4 planes[6];  // inside when dot(xyz, p) + w >= 0
+        vec3 eye;
+        bool perspective;
+    };
+    std::vector<View> views;
+    float farLimit = 0.f;  // metres; 0 for none
+    float shadowReach = 0.f;  // metres around the first view kept for the sun's shadows
+
+    bool sees(const vec3& c, const vec3& e) const {
+        // Near the first view a mesh may cast a shadow into the picture from outside it.
+        if (shadowReach > 0.f && !views.empty() && glm::length(glm::clamp(views.front().eye, c - e, c + e) - views.front().eye) <= shadowReach)
+            return true;
+        for (const View& v : views) {
+            bool inside = true;
+            for (const vec4& p : v.planes) {
+                const vec3 n(p);
+                if (glm::dot(n, c) + p.w + glm::dot(glm::abs(n), e) < 0.f) {
+                    inside = false;
+                    break;
+                }
+            }
+            if (!inside) continue;
+            if (farLimit > 0.f && v.perspective) {
+                const vec3 nearest = glm::clamp(v.eye, c - e, c + e);
+                if (glm::length(nearest - v.eye) > farLimit) continue;
+            }
+            return true;
+        }
+        return false;
+    }
+};
+
+Sight sightOf(const std::vector<ViewDraw>& views, const std::vector<Camera*>& cameras, const SceneDrawList& list,
+              float shadowReach) {
+    Sight s;
+    s.shadowReach = shadowReach;
+    for (size_t i = 0; i < views.size(); ++i) {
+        const mat4 m = views[i].proj * views[i].view;
+        auto row = [&](int r) { return vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+        Sight::View v;
+        for (int k = 0; k < 3; ++k) {
+            v.planes[2 * k] = row(3) + row(k);
+            v.planes[2 * k + 1] = row(3) - row(k);
+        }
+        v.eye = views[i].position;
+        v.perspective = !cameras[i]->orthographic;
+        s.views.push_back(v);
+    }
+    // Past the fog's end a mesh is drawn in the fog's colour: unseen only where that is the sky's.
+    if (list.fog && list.fogEnd > list.fogStart && glm::all(glm::lessThan(glm::abs(list.fogColor - list.skyColor), vec3(0.5f / 255.f))))
+        s.farLimit = list.fogEnd;
+    return s;
+}
+
 // Each kind of drawable from the world's type index, in scene order: no walk over the scene.
 template <class T, class F>
 void forEachLive(F&& f) {
@@ -34,15 +93,27 @@ void forEachLive(F&& f) {
         if (c->isActiveAndEnabled()) f(*static_cast<T*>(c));
 }
 
-void gather(SceneDrawList& out, bool& haveEnv, bool& haveLight) {
+void gatherMeshes(SceneDrawList& out, const Sight* sight) {
     forEachLive<MeshRenderer>([&](const MeshRenderer& r) {
         const Object& o = r.object();
         MeshFilter* filter = o.getComponent<MeshFilter>();
         if (!filter) return;
         const auto& mesh = filter->mesh();
         if (mesh->indices.empty()) return;
-        out.meshes.push_back({mesh, o.localToWorld(), r.color, r.unlit, r.texture, r.mappingMode(), r.tile, r.gloss});
+        const mat4 model = o.localToWorld();
+        if (sight) {
+            // World box of the mesh's bounds: the centre moved, the half sizes through |rotation x scale|.
+            const glm::mat3 m(model);
+            const vec3 c = vec3(model * vec4(mesh->bounds.center, 1.f));
+            const vec3 e = glm::abs(m[0]) * mesh->bounds.extents.x + glm::abs(m[1]) * mesh->bounds.extents.y +
+                           glm::abs(m[2]) * mesh->bounds.extents.z;
+            if (!sight->sees(c, e)) return;
+        }
+        out.meshes.push_back({mesh, model, r.color, r.unlit, r.texture, r.mappingMode(), r.tile, r.gloss});
     });
+}
+
+void gather(SceneDrawList& out, bool& haveEnv, bool& haveLight) {
     forEachLive<SpriteRenderer>([&](const SpriteRenderer& s) {
         const vec2 h = s.size * 0.5f;
         SpriteDraw d;
@@ -74,7 +145,9 @@ void gather(SceneDrawList& out, bool& haveEnv, bool& haveLight) {
 
 }  // namespace
 
-void buildDrawList(SceneDrawList& out) {
+void setDrawListCulling(bool on) { gCulling = on; }
+
+void buildDrawList(SceneDrawList& out, float shadowReach) {
     out.clear();
     out.screenWidth = Application::screenWidth();
     out.screenHeight = Application::screenHeight();
@@ -86,7 +159,8 @@ void buildDrawList(SceneDrawList& out) {
     if (!haveLight) out.ambientColor = glm::max(out.ambientColor, vec3(0.8f));  // no light: keep things visible
 
     bool first = true;
-    for (Camera* c : Camera::allCameras()) {
+    const std::vector<Camera*> cameras = Camera::allCameras();
+    for (Camera* c : cameras) {
         ViewDraw v;
         v.view = c->viewMatrix();
         v.proj = c->projectionMatrix();
@@ -97,6 +171,12 @@ void buildDrawList(SceneDrawList& out) {
         v.clearColor = first;
         first = false;
         out.views.push_back(v);
+    }
+    if (gCulling && !out.views.empty()) {
+        const Sight sight = sightOf(out.views, cameras, out, shadowReach);
+        gatherMeshes(out, &sight);
+    } else {
+        gatherMeshes(out, nullptr);
     }
     UiSystem::get().buildDrawList(out.ui);
 }

@@ -66,8 +66,13 @@ struct SceneDrawList {
 };
 
 /// Gathers the current frame from the world (every active camera, renderer, sprite, flare and
-/// canvas).
-void buildDrawList(SceneDrawList& out);
+/// canvas). Meshes no camera can see are left out: outside every view, or past the fog's end
+/// when the fog there is the colour of the sky.
+/// Meshes within `shadowReach` metres of the first view are kept wherever they are: they may cast
+/// a shadow into the picture.
+void buildDrawList(SceneDrawList& out, float shadowReach = 0.f);
+/// Leaving unseen meshes out is on by default; off draws every mesh (comparisons, debugging).
+void setDrawListCulling(bool on);
 /// Checks the sprite of every world sprite and UI image in the world, active or not, so a
 /// missing picture is reported at scene load even when nothing draws (headless).
 void checkSprites();

@@ -1,5 +1,7 @@
 #include "platform/render/RenderSystem.h"
 
+#include <algorithm>
+
 #include "platform/core/Application.h"
 #include "platform/render/GlRenderer.h"
 
@@ -12,7 +14,10 @@ RenderSystem& RenderSystem::get() {
 
 void RenderSystem::renderNow() {
     if (!renderer_) return;
-    buildDrawList(list_);
+    // The shadowed square follows the first view: its far corner lies about two of its half
+    // sides away, and a tall caster's shadow reaches in from further still.
+    const RenderOptions& o = renderer_->options();
+    buildDrawList(list_, o.shadows ? 3.5f * std::max(o.shadowRange, 5.f) : 0.f);
     renderer_->render(list_, Application::screenWidth(), Application::screenHeight());
 }
 

@@ -62,6 +62,10 @@ TEST_F(BodyTest, RaycastReturnsTheFirstSolidHitAndSkipsTriggersAndMisses) {
     ASSERT_TRUE(Physics::raycast({0, 0, 15}, {0, 0, 1}, 100.f, hit));
     EXPECT_EQ(hit.object(), moving);
     EXPECT_EQ(hit.rigidbody, rbOf(moving));
+    // A body told to be ignored is seen through, from outside as from inside.
+    ASSERT_TRUE(Physics::raycast({0, 0, 25}, {0, 0, -1}, 100.f, hit, layers::DefaultRaycast, rbOf(moving)));
+    EXPECT_EQ(hit.object()->name(), "Far");
+    EXPECT_FALSE(Physics::raycast({0, 0, 20}, {0, 0, 1}, 100.f, hit, layers::DefaultRaycast, rbOf(moving)));
     // From inside a box the ray goes out through it to the next one.
     ASSERT_TRUE(Physics::raycast({0, 0, 5}, {0, 0, 1}, 100.f, hit));
     EXPECT_EQ(hit.object()->name(), "Far");

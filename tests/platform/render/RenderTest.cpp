@@ -6,6 +6,7 @@
 #include "platform/core/Mesh.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/render/Textures.h"
@@ -104,6 +105,42 @@ TEST_F(RenderTest, DrawListHoldsWhatIsSwitchedOnWithWorldMatrices) {
     a->setActive(false);
     buildDrawList(list);
     EXPECT_TRUE(list.meshes.empty());
+}
+
+TEST_F(RenderTest, DrawListLeavesOutWhatNoCameraSees) {
+    Object* cam = world().createObject("Camera");
+    cam->addComponent<Camera>()->farClipPlane = 500.f;
+    auto* env = world().createObject("Env")->addComponent<Environment>();
+    env->fog = true;
+    env->fogStart = 50.f;
+    env->fogEnd = 100.f;
+    auto box = [&](const char* name, vec3 at, vec3 size) {
+        Object* o = world().createObject(name);
+        o->setPosition(at);
+        auto* f = o->addComponent<MeshFilter>();
+        f->primitive = "box";
+        f->size = size;
+        o->addComponent<MeshRenderer>();
+        return o;
+    };
+    box("Ahead", {0, 0, 10}, {1, 1, 1});
+    box("Behind", {0, 0, -10}, {1, 1, 1});
+    box("FarLeft", {-60, 0, 10}, {1, 1, 1});
+    box("LongWall", {-60, 0, 10}, {200, 1, 1});  // its middle is out of view, its end is not
+    box("PastTheFog", {0, 0, 150}, {1, 1, 1});
+    frames(1);
+    auto drawn = [] {
+        SceneDrawList list;
+        buildDrawList(list);
+        return list.meshes.size();
+    };
+    // The fog here is not the sky's colour: what lies past its end still shows as a grey shape.
+    EXPECT_EQ(drawn(), 3u);
+    env->fogColor = env->skyColor;
+    EXPECT_EQ(drawn(), 2u);
+    setDrawListCulling(false);
+    EXPECT_EQ(drawn(), 5u);
+    setDrawListCulling(true);
 }
 
 // Headless runs draw nothing, so pictures are checked at scene load: once per missing name.
