@@ -14,6 +14,8 @@
 namespace kerb {
 
 struct TypeInfo;
+template <class T>
+T* componentCast(Component* c);
 
 class Object {
 public:
@@ -156,29 +158,26 @@ T* Object::addComponent(Args&&... args) {
 template <class T>
 T* Object::getComponent() const {
     static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
-    const TypeInfo& type = typeInfoOf<T>();
     for (const auto& c : components_)
-        if (type.includes(*c)) return static_cast<T*>(c.get());
+        if (T* t = componentCast<T>(c.get())) return t;
     return nullptr;
 }
 
 template <class T>
 std::vector<T*> Object::getComponents() const {
     static_assert(std::is_base_of_v<Component, T>, "components derive from Component");
-    const TypeInfo& type = typeInfoOf<T>();
     std::vector<T*> out;
     for (const auto& c : components_)
-        if (type.includes(*c)) out.push_back(static_cast<T*>(c.get()));
+        if (T* t = componentCast<T>(c.get())) out.push_back(t);
     return out;
 }
 
 template <class T>
 void Object::collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
     if (!includeInactive && !activeInHierarchy_) return;
-    const TypeInfo& type = typeInfoOf<T>();
     for (const auto& c : components_)
-        if (type.includes(*c)) {
-            out.push_back(static_cast<T*>(c.get()));
+        if (T* t = componentCast<T>(c.get())) {
+            out.push_back(t);
             if (firstOnly) return;
         }
     for (Object* ch : children_) {
