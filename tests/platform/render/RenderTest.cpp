@@ -138,6 +138,10 @@ TEST_F(RenderTest, DrawListLeavesOutWhatNoCameraSees) {
     EXPECT_EQ(drawn(), 3u);
     env->fogColor = env->skyColor;
     EXPECT_EQ(drawn(), 2u);
+    // Near the view what is out of it may still cast a shadow into it: kept.
+    SceneDrawList nearby;
+    buildDrawList(nearby, 15.f);
+    EXPECT_EQ(nearby.meshes.size(), 3u);
     setDrawListCulling(false);
     EXPECT_EQ(drawn(), 5u);
     setDrawListCulling(true);
