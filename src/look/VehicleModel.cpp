@@ -1,5 +1,7 @@
 #include "look/VehicleModel.h"
 
+#include <cmath>
+
 #include "look/VehicleShapes.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mesh.h"
@@ -20,6 +22,15 @@ void VehicleModel::onCreate() {
     std::string name = style;
     if (part != "body" && object().parent())
         if (const auto* body = object().parent()->getComponent<VehicleModel>()) name = body->style;
+    if (name == "any") {
+        // Traffic: one of the styles by where the car stands, so a street shows a mix and a run
+        // repeats.
+        static const char* const kAny[] = {"hatch", "sedan", "pickup", "coupe", "suv", "wagon"};
+        const vec3 p = glm::clamp(glm::round(object().position()), vec3(-1e6f), vec3(1e6f));  // NaN clamps too
+        auto cell = [](float v) { return std::isfinite(v) ? static_cast<uint32_t>(static_cast<int32_t>(v)) : 0u; };
+        const uint32_t h = cell(p.x) * 73856093u ^ cell(p.z) * 19349663u;
+        name = kAny[h % 6];
+    }
     BodyStyle s;
     if (!BodyStyle::named(name, s)) Log::line("VehicleModel on " + object().name() + ": no style '" + name + "', drawn as a hatch");
     const vec3 size = filter->size;

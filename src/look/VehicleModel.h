@@ -13,7 +13,8 @@ class VehicleModel : public Component {
 public:
     /// "body", "wheel", "headlamps" or "taillamps".
     std::string part = "body";
-    /// "hatch", "sedan", "pickup", "coupe", "suv" or "wagon"; lamps take their parent body's.
+    /// "hatch", "sedan", "pickup", "coupe", "suv" or "wagon", or "any" for one of them chosen by
+    /// where the vehicle stands (traffic); lamps take their parent body's.
     std::string style = "hatch";
     /// Body-frame z of the wheel centres (metres) and the height and radius of their arches.
     float frontAxle = 1.3f, rearAxle = -1.3f;
