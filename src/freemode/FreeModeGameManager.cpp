@@ -10,7 +10,10 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/core/World.h"
 #include "platform/ui/Toggle.h"
+#include "platform/vehicles/VehicleController.h"
+#include "platform/vehicles/VehicleManager.h"
 #include "state/Keys.h"
 #include "world/SmoothFollowLumo.h"
 
@@ -72,8 +75,11 @@ void FreeModeGameManager::onBegin() {
     const int stored = keys::Vehicle.read(keys::Vehicle.forFreeMode);
     const size_t count = std::min(vehicles.size(), BicycleList.size());
     const size_t i = vehicleIndex(stored, count);
-    if (count > 0 && i + 1 != static_cast<size_t>(stored))
+    if (count > 0 && i + 1 != static_cast<size_t>(stored)) {
         Log::line(fmt::format("Vehicle {} is not one of the {} vehicles: driving vehicle 1", stored, count));
+        // The kit's manager read the same number and drives nothing: hand it the fallback.
+        if (VehicleManager* kit = world().findComponent<VehicleManager>()) kit->selectVehicle(static_cast<int>(i));
+    }
     if (i < vehicles.size()) target = vehicles[i];
     Application::setSleepTimeout(SleepTimeout::Never);
     if (i < BicycleList.size()) Loader = BicycleList[i];
@@ -92,6 +98,8 @@ void FreeModeGameManager::onBegin() {
         }
     }
     if (Object* cam = OutSideCamera.get()) smoothFollowScript = cam->getComponent<SmoothFollowLumo>();
+    // The chase camera found no vehicle for an unknown number: it follows the fallback instead.
+    if (SmoothFollowLumo* follow = smoothFollowScript.get(); follow && !follow->target.get()) follow->target = target;
     cameraPosition = 1;
     switchCameraFunction();
 }
