@@ -12,6 +12,7 @@ void FreeModeFinish::describe(TypeBuilder<FreeModeFinish>& t) {
     t.field("celebration", &FreeModeFinish::celebration)
         .field("delay", &FreeModeFinish::delay)
         .field("passed", &FreeModeFinish::passed)
+        .field("onPassed", &FreeModeFinish::onPassed)
         .method("Complete", &FreeModeFinish::Complete);
 }
 
@@ -27,6 +28,10 @@ void FreeModeFinish::onZoneEnter(Collider& other) {
 }
 
 void FreeModeFinish::Complete() {
+    if (!onPassed.bindings.empty()) {
+        onPassed.invoke();
+        return;
+    }
     if (FreeModeGameManager* m = FreeModeGameManager::instance.get()) m->LevelComplete();
     else Log::line("finish gate: no free-mode manager in this scene");
 }

@@ -101,6 +101,7 @@ TEST_F(FreeModeGameManagerTest, AVehicleNumberOutsideTheListDrivesVehicleOneAndS
         build(stored);
         EXPECT_TRUE(cars[0]->activeSelf());
         EXPECT_EQ(m->target.get(), cars[0]);
+        EXPECT_EQ(follow->target.get(), cars[0]);  // the chase camera follows it too
         EXPECT_EQ(Log::captured().size(), 1u);
     }
 }
