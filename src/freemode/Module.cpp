@@ -7,6 +7,7 @@
 #include "freemode/FreeModeKeys.h"
 #include "freemode/FreeRoamLauncher.h"
 #include "freemode/GetPoints.h"
+#include "freemode/SkippedRunPanel.h"
 #include "freemode/items.h"
 #include "freemode/slowmotiontest.h"
 #include "freemode/tuto.h"
@@ -26,6 +27,7 @@ void registerTypes(TypeRegistry& types) {
     types.add<tuto>("tuto");
     types.add<slowmotiontest>("slowmotiontest");
     types.add<FollowTarget>("FollowTarget");
+    types.add<SkippedRunPanel>("SkippedRunPanel");
 }
 
 }  // namespace kerb::game::freemode
