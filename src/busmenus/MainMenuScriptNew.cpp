@@ -4,6 +4,7 @@
 #include "menus/MenuObjects.h"
 #include "menus/SceneNames.h"
 #include "platform/core/Application.h"
+#include "platform/core/Math.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -50,7 +51,7 @@ void MainMenuScriptNew::onBegin() {
     const int visits = keys::ShowRateDialog.read();
     const int rated = keys::AlreadyRated.read();
     if (rated == 0 && visits % kRateEvery == 0) ShowRateDialog();
-    keys::ShowRateDialog.write(visits + 1);
+    keys::ShowRateDialog.write(addSaturated(visits, 1));
 }
 
 void MainMenuScriptNew::onFrame() {

@@ -2,6 +2,8 @@
 // the level list, run from their own scene files.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "../menus/MenuFixture.h"
 #include "busmenus/BusMenuKit.h"
 #include "busmenus/GameConstants.h"
@@ -10,6 +12,7 @@
 #include "busmenus/MainMenuScriptNew.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/ui/Image.h"
+#include "state/Keys.h"
 #include "platform/ui/Slider.h"
 
 namespace kerb::test {
@@ -47,6 +50,10 @@ TEST_F(BusMenusTest, MainMenuShowsCashOneOnAFreshInstallAndAsksForARatingOnTheTh
         open("MainMenu");
         EXPECT_FALSE(active(kRate)) << "visit " << visit;
     }
+    // A visit count at the limit stays there instead of wrapping.
+    keys::ShowRateDialog.write(std::numeric_limits<int>::max());
+    open("MainMenu");
+    EXPECT_EQ(pref("ShowRateDialog", 1), std::numeric_limits<int>::max());
 }
 
 TEST_F(BusMenusTest, MainMenuStartsTimeAgainAndShowsStoredCash) {
