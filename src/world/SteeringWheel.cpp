@@ -86,11 +86,14 @@ void SteeringWheel::releaseAt(vec2 p) {
 float SteeringWheel::GetClampedValue() { return wheelAngle / maximumSteeringAngle; }
 
 void SteeringWheel::onFrame() {
-    // While the keys steer, the picture shows what they do, so the wheel and the car agree.
-    const VehicleStandardInput* keys = nullptr;
-    if (Object* receiver = InputController.get()) keys = receiver->getComponent<VehicleStandardInput>();
-    if (!wheelBeingHeld && keys && keys->keysSteering()) {
-        wheelAngle = std::clamp(keys->lastReading().steer, -1.f, 1.f) * maximumSteeringAngle;
+    // While something else steers (the keys, or a driver that sets the input directly), the
+    // picture shows what it does, so the wheel and the car agree.
+    const VehicleStandardInput* in = nullptr;
+    if (Object* receiver = InputController.get()) in = receiver->getComponent<VehicleStandardInput>();
+    if (!wheelBeingHeld && in && in->keysSteering()) {
+        wheelAngle = std::clamp(in->lastReading().steer, -1.f, 1.f) * maximumSteeringAngle;
+    } else if (!wheelBeingHeld && in && in->steerWrites() != writesAfterSend_) {
+        wheelAngle = std::clamp(in->MySteerInput, -1.f, 1.f) * maximumSteeringAngle;
     } else if (!wheelBeingHeld && wheelAngle != 0.f) {
         const float d = wheelReleasedSpeed * Time::delta();
         if (d > std::abs(wheelAngle)) wheelAngle = 0.f;
@@ -98,6 +101,7 @@ void SteeringWheel::onFrame() {
     }
     if (Graphic* picture = UI_Element.get()) picture->object().setLocalEulerAngles(vec3(0.f, 0.f, -wheelAngle));
     if (Object* receiver = InputController.get()) receiver->sendMessage("SetSteerInput", Variant::number(GetClampedValue()));
+    if (in) writesAfterSend_ = in->steerWrites();
 }
 
 }  // namespace kerb

@@ -51,6 +51,9 @@ public:
     static float fingerAngle(vec2 p, vec2 centre);
 
     static void describe(TypeBuilder<SteeringWheel>& t);
+
+private:
+    unsigned writesAfterSend_ = 0;  // the input's steer write count just after our own send
 };
 
 }  // namespace kerb

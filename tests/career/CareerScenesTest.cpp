@@ -131,6 +131,13 @@ TEST_F(CareerScenesTest, TheWheelTurnsWithTheKeysAndThePedalsShowWhenTheyArePres
     EXPECT_EQ(wheel->wheelAngle, 0.f) << "and comes back with it";
     EXPECT_FALSE(gas->isPressed());
     Input::reset();
+    // A driver that sets the input itself each step (the autopilot) turns the picture too.
+    auto* in = world().findWithTag("Player")->getComponent<VehicleStandardInput>();
+    for (int i = 0; i < 10; ++i) {
+        in->SetSteerInput(0.5f);
+        frames(1);
+    }
+    EXPECT_NEAR(wheel->wheelAngle, 0.5f * wheel->maximumSteeringAngle, 1e-3f);
 }
 
 TEST_F(CareerScenesTest, ResetPutsTheCarUprightAtTheLastCheckpointAndChangesNothingElse) {

@@ -41,7 +41,10 @@ void VehicleStandardInput::SetRaceInput(float value) {
     if (VehicleKitExtension* ext = vehicleKit::extension()) ext->raceInputSet(*this, value);
 }
 
-void VehicleStandardInput::SetSteerInput(float value) { MySteerInput = value; }
+void VehicleStandardInput::SetSteerInput(float value) {
+    MySteerInput = value;
+    ++steerWrites_;
+}
 
 void VehicleStandardInput::ResetCar() { resetRequested_ = true; }
 

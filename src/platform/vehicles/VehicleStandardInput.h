@@ -51,6 +51,8 @@ public:
         float throttle = 0.f, brake = 0.f;
     };
     const Reading& lastReading() const { return reading_; }
+    /// How many times SetSteerInput has been called (a wheel tells its own calls from others').
+    unsigned steerWrites() const { return steerWrites_; }
     /// True while the steering keys (held, or still recentring) steer rather than the wheel.
     bool keysSteering() const { return keySteer_ != 0.f; }
 
@@ -61,6 +63,7 @@ private:
     Reading reading_;
     bool resetRequested_ = false;
     bool reversing_ = false;
+    unsigned steerWrites_ = 0;
     float keySteer_ = 0.f;  // ramped keyboard steer before the speed lock, -1..1
 };
 
