@@ -18,6 +18,8 @@ namespace kerb {
 
 void FinalGameOver::describe(TypeBuilder<FinalGameOver>& t) {
     t.field("crash", &FinalGameOver::crash)
+        .field("crashTitle", &FinalGameOver::crashTitle)
+        .field("crashReason", &FinalGameOver::crashReason)
         .field("levelComplete", &FinalGameOver::levelComplete)
         .field("loading", &FinalGameOver::loading)
         .field("earningTxt", &FinalGameOver::earningTxt)
@@ -64,6 +66,9 @@ void FinalGameOver::onBegin() {
         AdsManager::request(&AdsManager::ShowAdmob_EngineAds);
         playCrashSound();
         setShown(crash, true);
+        const auto [title, line] = crashTexts(keys::CrashReason.read());
+        if (Text* t = crashTitle.get()) t->text = title;
+        if (Text* t = crashReason.get()) t->text = line;
     }
     if (outcome == keys::GameOverKey::levelComplete) {
         AchievementsLeaderboard::request(&AchievementsLeaderboard::SubmitLeaderboard, 0);
@@ -136,6 +141,12 @@ void FinalGameOver::playOnce(const AudioClip& clip) {
     if (AudioSource* s = object().getComponent<AudioSource>()) s->playOneShot(clip);
 }
 void FinalGameOver::playclickSound() { playOnce(click); }
+std::pair<std::string, std::string> FinalGameOver::crashTexts(std::string_view reason) {
+    if (reason == keys::CrashReasonKey::fellOff) return {"OFF THE TRACK!", "The car fell off the track."};
+    if (reason == keys::CrashReasonKey::crashed) return {"CRASHED!", "The car hit an obstacle."};
+    return {"CRASHED!", "The level ended."};
+}
+
 void FinalGameOver::playCrashSound() { playOnce(CrashClip); }
 void FinalGameOver::playCompleteSound() { playOnce(levelCompleteClip); }
 

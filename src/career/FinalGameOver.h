@@ -4,12 +4,18 @@
 // completed level also unlocks the next one, reports to the game services and, on every third
 // level, offers to rate the game. Restart, next and menu each show the loading panel, request an
 // interstitial and change scene 2 seconds later.
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/core/TypeRegistry.h"
 
 namespace kerb {
+
+class Text;
 
 class FinalGameOver : public Component {
 public:
@@ -23,6 +29,11 @@ public:
     AudioClip CrashClip;
     AudioClip click;
     ObjectRef next;           ///< the next-level button
+    Ref<Text> crashTitle;     ///< the crash panel's title, set from "CrashReason"
+    Ref<Text> crashReason;    ///< the line under it that says what happened
+
+    /// Title and line of the crash panel for a stored reason ("" or unknown: a plain crash).
+    static std::pair<std::string, std::string> crashTexts(std::string_view reason);
 
     /// The career's last level: there is no next one after it.
     static constexpr int kLastLevel = 10;

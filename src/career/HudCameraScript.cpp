@@ -37,6 +37,7 @@ void HudCameraScript::describe(TypeBuilder<HudCameraScript>& t) {
         .field("info", &HudCameraScript::info)
         .field("env2", &HudCameraScript::env2)
         .field("nitrobutton", &HudCameraScript::nitrobutton)
+        .field("finishBanner", &HudCameraScript::finishBanner)
         .method("OnclickInfo", &HudCameraScript::OnclickInfo)
         .method("pauseFunction", &HudCameraScript::pauseFunction)
         .method("resumeFunction", &HudCameraScript::resumeFunction)
@@ -47,7 +48,8 @@ void HudCameraScript::describe(TypeBuilder<HudCameraScript>& t) {
         .method("NitroButtonClickedDown", &HudCameraScript::NitroButtonClickedDown)
         .method("NitroButtonClickedUp", &HudCameraScript::NitroButtonClickedUp)
         .method("TimeCalcultion", &HudCameraScript::TimeCalcultion)
-        .method("ResetVehicle", &HudCameraScript::ResetVehicle);
+        .method("ResetVehicle", &HudCameraScript::ResetVehicle)
+        .method("ShowFinish", &HudCameraScript::ShowFinish);
 }
 
 namespace {
@@ -159,6 +161,11 @@ void HudCameraScript::onFrame() {
     if (Input::keyDown("r") && c && c->activeInHierarchy() && Time::timeScale() > 0.f) ResetVehicle();
 }
 
+void HudCameraScript::ShowFinish() {
+    hide(controls);
+    show(finishBanner);
+}
+
 void HudCameraScript::ResetVehicle() {
     Object* player = world().findWithTag("Player");
     auto* in = player ? player->getComponent<VehicleStandardInput>() : nullptr;
@@ -178,6 +185,7 @@ void HudCameraScript::LevelComplete() {
     keys::Time.write(static_cast<int>(mytime));
     hide(controls);
     keys::GameOver.write(keys::GameOverKey::levelComplete);
+    keys::CrashReason.write("");
     SceneManager::get().loadScene(scenes::GameOver);
 }
 

@@ -40,6 +40,7 @@ public:
     ObjectRef info;
     ObjectRef env2;
     ObjectRef nitrobutton;
+    ObjectRef finishBanner;  ///< "FINISH", shown from the finish line until the result screen
 
     /// The running controller: set when one is created, empty once it is gone.
     static inline Ref<HudCameraScript> instance;
@@ -65,6 +66,8 @@ public:
     /// Puts the player's vehicle back on the road at the last checkpoint passed (the reset
     /// button and the R key); the clock and the route go on as they were.
     void ResetVehicle();
+    /// The vehicle crossed the finish: the controls go and the banner shows.
+    void ShowFinish();
 
     /// The route of the level being played, or nullptr when "Level" names no entry of `levels`.
     const LevelInfo* currentLevel() const;

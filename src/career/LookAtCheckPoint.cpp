@@ -50,6 +50,7 @@ void LookAtCheckPoint::onZoneEnter(Collider& other) {
         keys::Earning.write(0);
         keys::Time.write(0);
         keys::GameOver.write(keys::GameOverKey::crash);
+        keys::CrashReason.write(keys::CrashReasonKey::crashed);
         SceneManager::get().loadScene(scenes::GameOver);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "state/Keys.h"
 
 namespace kerb {
 
@@ -17,6 +18,7 @@ void StuntFailScript::onBegin() { isgamefail = false; }
 void StuntFailScript::onZoneEnter(Collider& other) {
     if (!other.object().compareTag("Fail") || isgamefail) return;
     Log::line("coming here");
+    keys::CrashReason.write(keys::CrashReasonKey::fellOff);
     Time::setTimeScale(1.f);
     invoke("Gameovershow", 1.0);
     isgamefail = true;

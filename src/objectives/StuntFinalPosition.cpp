@@ -24,8 +24,7 @@ void StuntFinalPosition::onBegin() {
 
 void StuntFinalPosition::onZoneEnter(Collider& other) {
     if (!other.object().compareTag("Finish") || isOver) return;
-    if (HudCameraScript* hud = HudCameraScript::instance.get())
-        if (Object* controls = hud->controls.get()) controls->setActive(false);
+    if (HudCameraScript* hud = HudCameraScript::instance.get()) hud->ShowFinish();
     if (Camera* cam = Camera::main())
         if (auto* follow = cam->object().getComponent<VehicleCameraController>()) follow->setTarget(nullptr);
     isOver = true;

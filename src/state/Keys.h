@@ -77,6 +77,12 @@ struct GameOverKey : StringKey {
 };
 /// Outcome of the last level that ended.
 inline constexpr GameOverKey GameOver{"GameOver"};
+struct CrashReasonKey : StringKey {
+    using StringKey::StringKey;
+    static constexpr std::string_view crashed = "Crashed", fellOff = "FellOff";
+};
+/// Why the last level ended in "Crash"; "" when nothing said (the result screen's panel reads it).
+inline constexpr CrashReasonKey CrashReason{"CrashReason"};
 /// Cash earned by the last level that ended.
 inline constexpr IntKey Earning{"Earning"};
 /// Seconds shown on the result screen.

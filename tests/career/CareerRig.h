@@ -72,6 +72,7 @@ protected:
         pauseMenu = make("pauseMenu", ui, false);
         env2 = make("env2", nullptr, false);
         nitro = make("nitrobutton", ui, false);
+        finishBanner = make("FinishBanner", ui, false);
         loaderspawnobj = make("loaderspawnobj");
         for (int l = 0; l < levelCount; ++l) {
             Object* route = make("Route " + std::to_string(l + 1), nullptr, false);
@@ -98,6 +99,7 @@ protected:
         hud->pauseMenu = pauseMenu;
         hud->env2 = env2;
         hud->nitrobutton = nitro;
+        hud->finishBanner = finishBanner;
         hud->loaderspawnobj = loaderspawnobj;
         hud->levels = levels;
         std::string e;
@@ -121,6 +123,7 @@ protected:
     Object* pauseMenu = nullptr;
     Object* env2 = nullptr;
     Object* nitro = nullptr;
+    Object* finishBanner = nullptr;
     Object* loaderspawnobj = nullptr;
     Object* hudObject = nullptr;
     Text* goText = nullptr;

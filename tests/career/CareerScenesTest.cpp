@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "../platform/core/CoreFixture.h"
 #include "career/FinalGameOver.h"
@@ -16,6 +17,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/EventTrigger.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Text.h"
 #include "platform/vehicles/VehicleStandardInput.h"
 #include "platform/store/Store.h"
 #include "platform/vehicles/VehicleController.h"
@@ -198,6 +200,26 @@ TEST_F(CareerScenesTest, ResultScreenHasEveryPanelAndNextSitsOnTheCompletePanelO
     EXPECT_EQ(screen->next.get()->parent(), screen->levelComplete.get());
     EXPECT_FALSE(screen->next.get()->activeSelf());  // level 10 has no next
     EXPECT_TRUE(screen->click.valid() && screen->CrashClip.valid() && screen->levelCompleteClip.valid());
+}
+
+TEST_F(CareerScenesTest, TheCrashPanelSaysWhatHappened) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"FellOff", "OFF THE TRACK!", "The car fell off the track."},
+        {"Crashed", "CRASHED!", "The car hit an obstacle."},
+        {"", "CRASHED!", "The level ended."},
+    };
+    for (auto [reason, title, line] : cases) {
+        SCOPED_TRACE(reason);
+        keys::GameOver.write("Crash");
+        keys::CrashReason.write(reason);
+        ASSERT_EQ(SceneManager::get().loadNow("Game Over"), "");
+        frames(2);
+        auto* screen = world().findComponent<FinalGameOver>();
+        ASSERT_TRUE(screen->crashTitle.get() && screen->crashReason.get());
+        EXPECT_EQ(screen->crashTitle.get()->text, title);
+        EXPECT_EQ(screen->crashReason.get()->text, line);
+        EXPECT_TRUE(screen->crashReason.get()->object().activeInHierarchy());
+    }
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ TEST_F(LookAtCheckPointTest, CrashZoneStoresACrashAndLoadsTheResultSceneAtOnce) 
     EXPECT_EQ(keys::Earning.read(), 0);
     EXPECT_EQ(keys::Time.read(), 0);
     EXPECT_EQ(keys::GameOver.read(), "Crash");
+    EXPECT_EQ(keys::CrashReason.read(), "Crashed");
     frames(1);
     EXPECT_EQ(SceneManager::get().activeScene(), "Game Over");
 }

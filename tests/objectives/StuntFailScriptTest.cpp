@@ -35,6 +35,7 @@ TEST_F(StuntFailScriptTest, FailZoneRestoresNormalSpeedAndFailsOneSecondLaterOnc
     EXPECT_EQ(keys::GameOver.read(), "");
     frames(5);
     EXPECT_EQ(keys::GameOver.read(), "Crash");
+    EXPECT_EQ(keys::CrashReason.read(), "FellOff");
     EXPECT_EQ(SceneManager::get().activeScene(), "Game Over");
 }
 

@@ -45,8 +45,10 @@ TEST_F(StuntFinalPositionTest, FinishFreezesTheCarLetsTheCameraGoAndCompletesFou
     EXPECT_FALSE(StuntFinalPosition::isOver);
     hud->mytime = 47.2f;
     Collider* line = zone("Line", "Finish");
+    EXPECT_FALSE(finishBanner->activeSelf());
     enter(finish, line);
     EXPECT_FALSE(controls->activeSelf());
+    EXPECT_TRUE(finishBanner->activeSelf()) << "FINISH shows while the car stands at the line";
     EXPECT_EQ(follow->target.get(), nullptr);
     EXPECT_TRUE(StuntFinalPosition::isOver);
     EXPECT_FLOAT_EQ(input->MySteerInput, -1.f);
