@@ -212,7 +212,7 @@ TEST_F(CareerScenesTest, TheCrashPanelSaysWhatHappened) {
         SCOPED_TRACE(reason);
         keys::GameOver.write("Crash");
         keys::CrashReason.write(reason);
-        ASSERT_EQ(SceneManager::get().loadNow("Game Over"), "");
+        ASSERT_TRUE(SceneManager::get().loadNow("Game Over").ok());
         frames(2);
         auto* screen = world().findComponent<FinalGameOver>();
         ASSERT_TRUE(screen->crashTitle.get() && screen->crashReason.get());
