@@ -37,6 +37,8 @@ void HudCameraScript::describe(TypeBuilder<HudCameraScript>& t) {
         .field("info", &HudCameraScript::info)
         .field("env2", &HudCameraScript::env2)
         .field("nitrobutton", &HudCameraScript::nitrobutton)
+        .field("nitroGauge", &HudCameraScript::nitroGauge)
+        .field("timerPanel", &HudCameraScript::timerPanel)
         .field("finishBanner", &HudCameraScript::finishBanner)
         .method("OnclickInfo", &HudCameraScript::OnclickInfo)
         .method("pauseFunction", &HudCameraScript::pauseFunction)
@@ -81,11 +83,14 @@ void HudCameraScript::onCreate() {
     show(Loading);
     hide(controls);
     const int mode = keys::modeSelect.read();
+    hide(nitroGauge);
     if (mode == keys::ModeSelectKey::freeDriving) {
         show(env2);
         hide(loaderspawnobj);
         hide(Loading);
         show(nitrobutton);
+        show(nitroGauge);
+        hide(timerPanel);  // no clock runs: a still "0 Sec" would only puzzle
     }
     if (mode == keys::ModeSelectKey::career) LStart();
     // Every start hides the panel, with or without a route: left up, it sits above the

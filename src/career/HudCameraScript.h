@@ -40,6 +40,8 @@ public:
     ObjectRef info;
     ObjectRef env2;
     ObjectRef nitrobutton;
+    ObjectRef nitroGauge;    ///< shown only in free driving, where the nitro button is
+    ObjectRef timerPanel;    ///< the clock's panel; free driving runs no clock
     ObjectRef finishBanner;  ///< "FINISH", shown from the finish line until the result screen
 
     /// The running controller: set when one is created, empty once it is gone.

@@ -8,10 +8,16 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneManager.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "services/AdsManager.h"
 #include "state/Keys.h"
 
 namespace kerb {
+
+namespace {
+constexpr const char* kCareerTip = "Tip: every checkpoint adds 30 seconds to the clock.";
+constexpr const char* kFreeDrivingTip = "Tip: no clock here. Drive where you like and use NITRO to boost.";
+}  // namespace
 
 using menu::hide;
 using menu::show;
@@ -21,6 +27,7 @@ void Levelselection::describe(TypeBuilder<Levelselection>& t) {
         .field("lvlclick", &Levelselection::lvlclick)
         .field("levelButton", &Levelselection::levelButton)
         .field("loading", &Levelselection::loading)
+        .field("loadingTip", &Levelselection::loadingTip)
         .field("levelNum", &Levelselection::levelNum)
         .field("unlockLevelNum", &Levelselection::unlockLevelNum)
         .field("lockDialog", &Levelselection::lockDialog)
@@ -82,6 +89,7 @@ void Levelselection::freemode() {
     AdsManager::request(&AdsManager::ShowFacebook_Applovin);
     AdsManager::request(&AdsManager::HideBanner);
     keys::modeSelect.write(keys::ModeSelectKey::freeDriving);
+    if (Text* t = loadingTip.get()) t->text = kFreeDrivingTip;
     show(loading);
     startRoutine(free());
 }
@@ -97,6 +105,7 @@ void Levelselection::LoadLevel(std::string levelName) {
         return;
     }
     levelNum = n;
+    if (Text* t = loadingTip.get()) t->text = kCareerTip;
     logLine(std::to_string(levelNum));
     // Written before the lock test: a locked tap leaves its number stored.
     keys::Level.write(levelNum);

@@ -13,6 +13,8 @@
 
 namespace kerb {
 
+class Text;
+
 class Button;
 
 class Levelselection : public Component {
@@ -24,6 +26,7 @@ public:
     /// lock overlay.
     std::vector<Ref<Button>> levelButton;
     ObjectRef loading;
+    Ref<Text> loadingTip;  ///< the loading panel's tip, told what is being loaded
     /// The level chosen last; back to 1 on every activation.
     int levelNum = 1;
     /// "UnlockedLevel" as read on the last activation.

@@ -54,7 +54,10 @@ void MainMenu::onEnable() {
 }
 
 void MainMenu::onFrame() {
-    if (Input::key("escape")) show(exitdialoge);
+    // On the menu itself; the other panels and the rate dialog have the back key go back.
+    const Object* panel = MainMenupanel.get();
+    const Object* rate = RateUsDialog.get();
+    if (Input::key("escape") && (!panel || panel->activeInHierarchy()) && !(rate && rate->activeInHierarchy())) show(exitdialoge);
 }
 
 void MainMenu::Play() {

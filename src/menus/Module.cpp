@@ -1,6 +1,7 @@
 #include "menus/Module.h"
 
 #include "platform/core/TypeRegistry.h"
+#include "menus/BackKey.h"
 #include "menus/GameServicesScreen.h"
 #include "menus/Levelselection.h"
 #include "menus/LoadingSync.h"
@@ -12,6 +13,7 @@
 namespace kerb::game::menus {
 
 void registerTypes(TypeRegistry& types) {
+    types.add<BackKey>("BackKey");
     types.add<GameServicesScreen>("GameServicesScreen");
     types.add<Levelselection>("Levelselection");
     types.add<LoadingSync>("LoadingSync");

@@ -2,6 +2,7 @@
 //   ads NETWORK interstitial|banner|rewarded on|off   whether that network has that kind loaded
 //   ads finish                                        the full-screen ad runs to its end now
 //   ads skip                                          the full-screen ad is closed early
+//   ads cap SECONDS                                   interstitial frequency cap (0: none)
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ std::string joined(const std::vector<std::string>& names) {
 
 bool adsCommand(Console&, const std::vector<std::string>& args, std::string& message) {
     AdMediation& layer = AdMediation::instance();
-    const std::string usage = "usage: ads NETWORK interstitial|banner|rewarded on|off | ads finish | ads skip";
+    const std::string usage = "usage: ads NETWORK interstitial|banner|rewarded on|off | ads finish | ads skip | ads cap SECONDS";
     if (args.size() == 1 && (args[0] == "finish" || args[0] == "skip")) {
         if (!layer.isShowing()) {
             message = "ads " + args[0] + ": no ad is showing";
@@ -27,6 +28,13 @@ bool adsCommand(Console&, const std::vector<std::string>& args, std::string& mes
         }
         if (args[0] == "finish") layer.finishFullScreen();
         else layer.closeFullScreen();
+        return true;
+    }
+    if (args.size() == 2 && args[0] == "cap") {
+        char* end = nullptr;
+        const float v = std::strtof(args[1].c_str(), &end);
+        if (args[1].empty() || !end || *end || !(v >= 0.f) || v > 86400.f) return message = "usage: ads cap SECONDS (0 to 86400)", false;
+        layer.setInterstitialCap(v);
         return true;
     }
     if (args.size() != 3) {

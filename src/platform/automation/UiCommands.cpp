@@ -5,6 +5,9 @@
 //                               screenshot); they reach the UI in the next frame
 //     key NAME down|up          a key by its input name; escape is the back key
 //     screenshot FILE           the current frame as a PNG (windowed or offscreen front end)
+//     screen-size W H           the screen size in pixels a headless run lays the UI out for
+//     expect-banner-clear       no label or control of the scene's canvases lies under the top
+//                               banner strip (where a standard banner goes, shown or not)
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -17,7 +20,11 @@
 #include "platform/core/FrontEnd.h"
 #include "platform/core/Object.h"
 #include "platform/input/Input.h"
+#include "platform/services/AdOverlay.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/EventTrigger.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 
@@ -109,9 +116,60 @@ bool screenshot(Console& console, const Args& args, std::string& message) {
 }
 
 
+bool screenSize(Console& console, const Args& args, std::string& message) {
+    float w = 0.f, h = 0.f;
+    if (args.size() != 2 || !number(args[0], w) || !number(args[1], h) || w < 1.f || h < 1.f || w > 16384.f || h > 16384.f)
+        return message = "usage: screen-size W H (pixels, 1 to 16384)", false;
+    if (console.host().frontEnd && console.host().frontEnd->name() != "headless")
+        return message = "screen-size is for headless runs: the window decides its own size", false;
+    Application::setScreenSize(static_cast<int>(w), static_cast<int>(h));
+    return true;
+}
+
+// What a player reads or presses: a label with text, a button, a pedal.
+bool isContent(const Object& o) {
+    for (const auto& c : o.components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* t = dynamic_cast<const Text*>(c.get()); t && !t->text.empty() && t->color.a > 0.f) return true;
+        if (dynamic_cast<const Selectable*>(c.get()) || dynamic_cast<const EventTrigger*>(c.get())) return true;
+    }
+    return false;
+}
+
+bool bannerClear(Console&, const Args& args, std::string& message) {
+    if (!args.empty()) return message = "usage: expect-banner-clear", false;
+    const auto [bmin, bmax] = AdOverlay::bannerScreenRect(BannerPosition::Top, BannerSize::Standard);
+    const Object* overlay = AdOverlay::get().root();
+    std::vector<std::string> under;
+    World::get().forEachObject([&](Object& o) {
+        if (!o.activeInHierarchy() || !o.getComponent<RectTransform>() || !isContent(o)) return;
+        if (overlay && isSelfOrAncestor(overlay, &o)) return;
+        Canvas* canvas = ui::rootCanvasOf(o);
+        if (!canvas || !canvas->isActiveAndEnabled()) return;
+        const UiFrame f = ui::frameOf(o);
+        if (f.size.x <= 0.f || f.size.y <= 0.f) return;
+        vec2 lo(1e30f), hi(-1e30f);
+        for (vec2 corner : {f.min, f.min + vec2(f.size.x, 0.f), f.min + vec2(0.f, f.size.y), f.min + f.size}) {
+            const vec2 p = f.toScreenPoint(corner);
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        }
+        // Overlapping by more than a pixel either way.
+        if (std::min(hi.x, bmax.x) - std::max(lo.x, bmin.x) > 1.f && std::min(hi.y, bmax.y) - std::max(lo.y, bmin.y) > 1.f)
+            under.push_back(o.path());
+    });
+    if (under.empty()) return true;
+    message = "under the banner strip at " + std::to_string(Application::screenWidth()) + "x" + std::to_string(Application::screenHeight()) + ":";
+    for (size_t i = 0; i < under.size() && i < 6; ++i) message += " " + under[i];
+    if (under.size() > 6) message += " and " + std::to_string(under.size() - 6) + " more";
+    return false;
+}
+
 }  // namespace
 
 void registerUiCommands(CommandTable& commands) {
+    commands.add("screen-size", screenSize);
+    commands.add("expect-banner-clear", bannerClear);
     commands.add("click", click);
     commands.add("pointer", pointer);
     commands.add("key", key);

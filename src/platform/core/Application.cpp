@@ -37,11 +37,18 @@ bool Application::openLink(std::string_view settingsKey) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
         Log::line("link not opened: no xdg-open on this system");
+        unopened_ = url;
         return false;
     }
     // The opener returns at once; reap it so it leaves no zombie.
     int status = 0;
     waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // xdg-open exists but found nothing to open the address with.
+        Log::line("link not opened: the opener failed for " + url);
+        unopened_ = url;
+        return false;
+    }
     return true;
 }
 

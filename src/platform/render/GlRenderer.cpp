@@ -849,12 +849,20 @@ void GlRenderer::render(const SceneDrawList& d, int w, int h) {
     if (m.frame % 120 == 0) m.collectGarbage();
 }
 
-void GlRenderer::blitToWindow(int w, int h) {
+void GlRenderer::blitToWindow(int windowWidth, int windowHeight, int x, int y, int w, int h) {
     Impl& m = *impl_;
     if (!m.fbo) return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m.fbW, m.fbH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (x != 0 || y != 0 || w != windowWidth || h != windowHeight) {
+        glViewport(0, 0, windowWidth, windowHeight);
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m.fbo);
+    // GL counts rows from the bottom.
+    const int y0 = windowHeight - y - h;
+    glBlitFramebuffer(0, 0, m.fbW, m.fbH, x, y0, x + w, y0 + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

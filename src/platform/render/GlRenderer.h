@@ -38,7 +38,9 @@ public:
     /// Draws a frame of `width` x `height` pixels into the offscreen framebuffer.
     void render(const SceneDrawList& list, int width, int height);
     /// Copies the last frame to the window's back buffer.
-    void blitToWindow(int width, int height);
+    /// Copies the last frame into the rectangle (x, y from the top-left, pixels) of a window
+    /// of windowWidth x windowHeight; the rest of the window is black.
+    void blitToWindow(int windowWidth, int windowHeight, int x, int y, int width, int height);
     /// The last frame, RGBA, top row first. False before the first frame.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     bool hasFrame() const;

@@ -54,7 +54,9 @@ private:
     std::unique_ptr<GlRenderer> renderer_;
     Uint64 lastTick_ = 0;
     Uint64 lastPresent_ = 0;
-    int width_ = 1280, height_ = 720;  // drawable pixels
+    int width_ = 1280, height_ = 720;  // drawable pixels the game draws in (the letterboxed part)
+    PixelRect view_{0, 0, 1280, 720};  // that part within the whole drawable
+    int drawableW_ = 1280, drawableH_ = 720;
     std::map<SDL_FingerID, int> touches_;
     int nextTouch_ = 1;
     SleepTimeout sleep_ = SleepTimeout::System;
@@ -116,16 +118,21 @@ SdlFrontEnd::~SdlFrontEnd() {
 }
 
 void SdlFrontEnd::updateSize() {
-    SDL_GL_GetDrawableSize(window_, &width_, &height_);
-    width_ = std::max(1, width_);
-    height_ = std::max(1, height_);
+    SDL_GL_GetDrawableSize(window_, &drawableW_, &drawableH_);
+    drawableW_ = std::max(1, drawableW_);
+    drawableH_ = std::max(1, drawableH_);
+    view_ = Application::letterbox(drawableW_, drawableH_);
+    width_ = view_.width;
+    height_ = view_.height;
     Application::setScreenSize(width_, height_);
 }
 
 vec2 SdlFrontEnd::windowToPixels(float x, float y) const {
     int ww = 1, wh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    return {x * static_cast<float>(width_) / static_cast<float>(std::max(1, ww)), y * static_cast<float>(height_) / static_cast<float>(std::max(1, wh))};
+    // Into the game's picture: the bars are outside it.
+    return {x * static_cast<float>(drawableW_) / static_cast<float>(std::max(1, ww)) - static_cast<float>(view_.x),
+            y * static_cast<float>(drawableH_) / static_cast<float>(std::max(1, wh)) - static_cast<float>(view_.y)};
 }
 
 int SdlFrontEnd::touchId(SDL_FingerID f) {
@@ -196,7 +203,8 @@ bool SdlFrontEnd::pumpEvents() {
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
-                const vec2 p(e.tfinger.x * static_cast<float>(width_), e.tfinger.y * static_cast<float>(height_));
+                const vec2 p(e.tfinger.x * static_cast<float>(drawableW_) - static_cast<float>(view_.x),
+                             e.tfinger.y * static_cast<float>(drawableH_) - static_cast<float>(view_.y));
                 const int id = touchId(e.tfinger.fingerId);
                 if (e.type == SDL_FINGERDOWN) Input::pointerDown(id, p);
                 else if (e.type == SDL_FINGERMOTION) Input::pointerMove(id, p);
@@ -224,7 +232,7 @@ float SdlFrontEnd::frameDelta() {
 
 void SdlFrontEnd::present() {
     if (offscreen_) return;
-    renderer_->blitToWindow(width_, height_);
+    renderer_->blitToWindow(drawableW_, drawableH_, view_.x, view_.y, view_.width, view_.height);
     SDL_GL_SwapWindow(window_);
     // Without a working vsync (virtual displays) hold the loop near 120 frames a second.
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());

@@ -1,5 +1,7 @@
 #include "platform/services/AdMediation.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -61,7 +63,8 @@ bool AdNetwork::answer(AdKind kind, bool available) const {
 
 bool AdNetwork::isInterstitialAvailable() const {
     layer_->ensureConfigured();
-    return answer(AdKind::Interstitial, layer_->canShowFullScreen() && loaded(AdKind::Interstitial));
+    return answer(AdKind::Interstitial,
+                  layer_->canShowFullScreen() && loaded(AdKind::Interstitial) && !layer_->interstitialCapped());
 }
 
 bool AdNetwork::isRewardedVideoAvailable() const {
@@ -78,6 +81,10 @@ void AdNetwork::showInterstitial(std::function<void(std::string)> closed) {
     layer_->ensureConfigured();
     if (!layer_->canShowFullScreen() || !loaded(AdKind::Interstitial)) {
         Log::line("Interstitial not available from " + name_);
+        return;
+    }
+    if (layer_->interstitialCapped()) {
+        Log::line(fmt::format("Interstitial capped: {:.0f} s since the last one", layer_->sinceInterstitial_));
         return;
     }
     std::string who = name_;
@@ -130,6 +137,7 @@ void AdMediation::ensureConfigured() {
 void AdMediation::reloadSettings() {
     configured_ = true;
     const Settings& s = Settings::get();
+    setInterstitialCap(static_cast<float>(s.getNumber("services.ads.interstitialCapSeconds", 90.0)));
     for (AdNetwork& n : networks_) {
         const std::string base = "services.ads.networks." + n.name_ + ".";
         for (AdKind k : {AdKind::Interstitial, AdKind::Banner, AdKind::Rewarded}) {
@@ -225,6 +233,7 @@ void AdMediation::startFullScreen(AdNetwork& n, AdKind kind, std::function<void(
     const float seconds = kind == AdKind::Rewarded ? rewardedSeconds_ : interstitialSeconds_;
     fullScreen_ = FullScreenAd{true, kind, n.name_, seconds, seconds};
     fullScreenDone_ = std::move(done);
+    if (kind == AdKind::Interstitial) sinceInterstitial_ = 0.f;
     ++n.shown_[static_cast<int>(kind)];
     Log::line(std::string(kind == AdKind::Rewarded ? "Rewarded video" : "Interstitial") + " shown from " + n.name_);
 }
@@ -252,6 +261,7 @@ void AdMediation::writeDiagnostic(std::string line) {
 }
 
 void AdMediation::tick() {
+    if (sinceInterstitial_ < kNever) sinceInterstitial_ += Time::unscaledDelta();
     if (!fullScreen_.active) return;
     fullScreen_.secondsLeft -= Time::unscaledDelta();
     if (fullScreen_.secondsLeft <= 0.f) {
@@ -265,6 +275,7 @@ void AdMediation::reset() {
     // A new run: nothing on screen, networks started again from the settings.
     fullScreen_ = FullScreenAd{};
     fullScreenDone_ = nullptr;
+    sinceInterstitial_ = kNever;
     banner_ = BannerAd{};
     diagnostics_.clear();
     queries_.clear();

@@ -4,7 +4,9 @@
 // so. Nothing is fetched or sent anywhere. A shown interstitial or rewarded video occupies the
 // screen for a few seconds of real time, so a paused game still gets its ad closed; the state of
 // what is on screen is exposed for the UI to draw (a full-screen panel and a banner strip at the
-// top), and the layer itself never draws.
+// top), and the layer itself never draws. As mediation layers are configured in practice, it
+// caps how often interstitials come: none within services.ads.interstitialCapSeconds (default
+// 90) of the last one shown; while capped every network answers that it has none.
 #include <array>
 #include <deque>
 #include <functional>
@@ -116,6 +118,12 @@ public:
     /// Reads availability, ids, durations and the diagnostic flag from the settings again.
     void reloadSettings();
 
+    /// Seconds that must pass after an interstitial is shown before the next one (0: no cap).
+    float interstitialCap() const { return interstitialCap_; }
+    void setInterstitialCap(float seconds) { interstitialCap_ = seconds > 0.f ? seconds : 0.f; }
+    /// Whether the cap holds interstitials back now.
+    bool interstitialCapped() const { return sinceInterstitial_ < interstitialCap_; }
+
     /// Removes whatever banner is up.
     void hideBanner();
     /// Picks an interstitial by the layer's own mediation (first loaded in list order) and shows
@@ -168,6 +176,9 @@ private:
     bool diagnosticFlag_ = false;
     float interstitialSeconds_ = 3.f;
     float rewardedSeconds_ = 5.f;
+    float interstitialCap_ = 90.f;
+    float sinceInterstitial_ = kNever;  // real seconds since the last interstitial went up
+    static constexpr float kNever = 1e30f;
     FullScreenAd fullScreen_;
     std::function<void(bool)> fullScreenDone_;  // told whether the ad ran to its end
     BannerAd banner_;

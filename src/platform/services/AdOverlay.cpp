@@ -1,5 +1,7 @@
 #include "platform/services/AdOverlay.h"
 
+#include "platform/core/Application.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -114,6 +116,11 @@ bool AdOverlay::fullScreenShown() const {
     return o && o->activeInHierarchy();
 }
 
+bool AdOverlay::linkDialogShown() const {
+    Object* o = part("LinkDialog");
+    return o && o->activeSelf();
+}
+
 bool AdOverlay::bannerShown() const {
     Object* o = part("Banner");
     return o && o->activeInHierarchy();
@@ -122,6 +129,15 @@ bool AdOverlay::bannerShown() const {
 bool AdOverlay::ratePromptShown() const {
     Object* o = part("RatePrompt");
     return o && o->activeInHierarchy();
+}
+
+std::pair<vec2, vec2> AdOverlay::bannerScreenRect(BannerPosition position, BannerSize size) {
+    // The overlay canvas keeps a canvas's defaults.
+    const float s = Canvas::scaleFor(Canvas::kDefaultReference, Canvas::kDefaultMatch);
+    const float w = static_cast<float>(Application::screenWidth()), h = static_cast<float>(Application::screenHeight());
+    const vec2 px = bannerSize(size) * s;
+    const float y0 = position == BannerPosition::Top ? h - px.y : 0.f;
+    return {{(w - px.x) * 0.5f, y0}, {(w + px.x) * 0.5f, y0 + px.y}};
 }
 
 void AdOverlay::reset() {
@@ -140,7 +156,7 @@ void AdOverlay::build() {
 
     // Children in draw order: the full-screen ad last, over the rate prompt if both are up.
     Object& banner = node("Banner", root);
-    rect(banner, {0.5f, 1.f}, {0.5f, 1.f}, {0.5f, 1.f}, vec2(0.f), {320.f, 50.f});
+    rect(banner, {0.5f, 1.f}, {0.5f, 1.f}, {0.5f, 1.f}, vec2(0.f), bannerSize(BannerSize::Standard));
     image(banner, {0.12f, 0.12f, 0.14f, 0.95f});
     label(stretched("Label", banner, 4.f), 14, kDim);
 
@@ -163,6 +179,20 @@ void AdOverlay::build() {
            [&prompt] { prompt.remindLater(); });
     button("NeverButton", box, bottom, {130.f, 40.f}, {116.f, 40.f}, {0.30f, 0.32f, 0.38f, 1.f}, "Never",
            [&prompt] { prompt.never(); });
+
+    Object& link = stretched("LinkDialog", root);
+    image(link, {0.f, 0.f, 0.f, 0.6f});
+    Object& linkBox = node("Box", link);
+    rect(linkBox, vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(0.f), {480.f, 200.f});
+    image(linkBox, {0.15f, 0.16f, 0.19f, 1.f});
+    Object& linkTitle = node("Title", linkBox);
+    rect(linkTitle, {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -16.f}, {-32.f, 32.f});
+    label(linkTitle, 22, kWhite, TextAnchor::MiddleCenter, true)->text = "Open this address in a browser";
+    Object& address = node("Address", linkBox);
+    rect(address, {0.f, 0.5f}, {1.f, 0.5f}, vec2(0.5f), {0.f, 8.f}, {-32.f, 56.f});
+    label(address, 16, {1.f, 0.85f, 0.45f, 1.f});
+    button("OkButton", linkBox, {0.5f, 0.f}, {0.f, 36.f}, {120.f, 40.f}, {0.30f, 0.32f, 0.38f, 1.f}, "OK",
+           [] { Application::dismissUnopenedLink(); });
 
     Object& full = stretched("FullScreen", root);
     image(full, {0.02f, 0.02f, 0.03f, 0.94f});
@@ -192,10 +222,13 @@ void AdOverlay::sync() {
     const bool promptUp = RatePrompt::instance().isShowing();
     if (!promptUp) stalePrompt_ = false;
     const bool rate = promptUp && !stalePrompt_;
+    const std::string& link = Application::unopenedLink();
     if (!root_.get()) {
-        if (!ad.active && !banner.visible && !rate) return;
+        if (!ad.active && !banner.visible && !rate && link.empty()) return;
         build();
     }
+    setShown(part("LinkDialog"), !link.empty());
+    if (!link.empty()) setText(part("LinkDialog/Box/Address"), link);
 
     Object* bannerObj = part("Banner");
     setShown(bannerObj, banner.visible);
@@ -203,7 +236,7 @@ void AdOverlay::sync() {
         if (auto* r = bannerObj->getComponent<RectTransform>()) {
             const float y = banner.position == BannerPosition::Top ? 1.f : 0.f;
             r->anchorMin = r->anchorMax = r->pivot = vec2(0.5f, y);
-            r->sizeDelta = vec2(320.f, banner.size == BannerSize::Large ? 90.f : 50.f);
+            r->sizeDelta = bannerSize(banner.size);
         }
         // One line: the network and the product's name.
         const std::string caption = advertOf(banner.network).caption;

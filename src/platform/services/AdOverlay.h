@@ -10,8 +10,13 @@
 //   AdOverlay                                   the canvas (sortingOrder kSortingOrder)
 //   AdOverlay/Banner, AdOverlay/Banner/Label
 //   AdOverlay/RatePrompt/Box/{Title, Message, RateNowButton, LaterButton, NeverButton}
+//   AdOverlay/LinkDialog/Box/{Title, Address, OkButton}   a link the system could not open
 //   AdOverlay/FullScreen/{Title, Card/Caption, Countdown, CloseButton/Label, Hint}
+#include <utility>
+
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/services/AdMediation.h"
 #include "platform/core/World.h"
 
 namespace kerb {
@@ -25,6 +30,12 @@ public:
 
     static AdOverlay& get();
 
+    /// The banner strip's size in canvas units (the overlay canvas is laid out for 800 x 480).
+    static vec2 bannerSize(BannerSize size) { return {320.f, size == BannerSize::Large ? 90.f : 50.f}; }
+    /// Where a banner of `size` at `position` sits on the screen now: screen points (pixels,
+    /// origin bottom-left), min and max corners, whether or not one is up.
+    static std::pair<vec2, vec2> bannerScreenRect(BannerPosition position, BannerSize size);
+
     /// Mirrors the layer's and the prompt's state into the UI now (building it when first
     /// needed). Runs at the start and the end of every frame.
     void sync();
@@ -34,6 +45,7 @@ public:
     bool fullScreenShown() const;
     bool bannerShown() const;
     bool ratePromptShown() const;
+    bool linkDialogShown() const;
 
     /// A fresh run (tests): the overlay objects are gone with the world.
     void reset();

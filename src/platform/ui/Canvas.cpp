@@ -11,6 +11,10 @@ namespace kerb {
 
 float Canvas::scaleFactor() const {
     if (!scaleWithScreenSize) return 1.f;
+    return scaleFor(referenceResolution, matchWidthOrHeight);
+}
+
+float Canvas::scaleFor(vec2 referenceResolution, float matchWidthOrHeight) {
     const float w = static_cast<float>(Application::screenWidth()), h = static_cast<float>(Application::screenHeight());
     const float rw = referenceResolution.x > 1.f ? referenceResolution.x : 800.f;
     const float rh = referenceResolution.y > 1.f ? referenceResolution.y : 480.f;

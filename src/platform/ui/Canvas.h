@@ -11,16 +11,20 @@ struct UiFrame;
 
 class Canvas : public Component {
 public:
-    vec2 referenceResolution{800.f, 480.f};
+    static constexpr vec2 kDefaultReference{800.f, 480.f};
+    vec2 referenceResolution = kDefaultReference;
     bool scaleWithScreenSize = true;
     /// 0 matches the width, 1 the height. Height by default: a landscape game on a wider
     /// screen gains room at the sides instead of losing it at the top and bottom.
-    float matchWidthOrHeight = 1.f;
+    static constexpr float kDefaultMatch = 1.f;
+    float matchWidthOrHeight = kDefaultMatch;
     /// Canvases with a higher order draw later and take pointer events first.
     int sortingOrder = 0;
 
     /// Screen pixels per canvas unit at the current screen size.
     float scaleFactor() const;
+    /// The same for any reference and match, at the current screen size.
+    static float scaleFor(vec2 referenceResolution, float matchWidthOrHeight);
     /// The canvas's own frame: its rectangle covers the whole screen.
     UiFrame rootFrame() const;
 

@@ -58,6 +58,35 @@ TEST_F(AdMediationTest, ShippedSettingsEnableEveryKindOfEveryNetwork) {
         for (const char* k : {"interstitial", "banner", "rewarded"}) EXPECT_EQ(nets[name].at(k), true) << name << " " << k;
         EXPECT_FALSE(nets[name].at("appId").get<std::string>().empty()) << name;
     }
+    EXPECT_EQ(doc.at("services").at("ads").at("interstitialCapSeconds"), 90);
+}
+
+TEST_F(AdMediationTest, InterstitialsComeNoMoreOftenThanTheCap) {
+    Settings::get().setNumber("services.ads.interstitialCapSeconds", 90);
+    layer().reloadSettings();
+    layer().initialize();
+    AdNetwork* admob = layer().interstitialAt(0);
+    ASSERT_TRUE(admob->isInterstitialAvailable()) << "the first one is not held back";
+    layer().showInterstitial();
+    ASSERT_TRUE(layer().isShowing());
+    frames(60 * 4);  // it runs its 3 s and closes
+    ASSERT_FALSE(layer().isShowing());
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(layer().interstitialAt(i)->isInterstitialAvailable()) << "capped: none has one";
+    Log::clear();
+    admob->showInterstitial({});
+    layer().showInterstitial();
+    EXPECT_FALSE(layer().isShowing());
+    EXPECT_EQ(Log::captured().size(), 1u);
+    EXPECT_EQ(Log::captured().front().rfind("Interstitial capped", 0), 0u);
+    EXPECT_TRUE(admob->isRewardedVideoAvailable()) << "a video the player asks for is not capped";
+    frames(60 * 85);  // 89 s since it went up
+    EXPECT_FALSE(admob->isInterstitialAvailable());
+    frames(60 * 2);
+    EXPECT_TRUE(admob->isInterstitialAvailable());
+    layer().setInterstitialCap(0.f);
+    layer().showInterstitial();
+    frames(60 * 4);
+    EXPECT_TRUE(admob->isInterstitialAvailable()) << "no cap: one after another";
 }
 
 TEST_F(AdMediationTest, InterstitialShowsForItsSecondsOfRealTimeEvenWhenPaused) {

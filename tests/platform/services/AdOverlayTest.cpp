@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ServicesFixture.h"
 #include "platform/core/Application.h"
 #include "platform/core/Object.h"
@@ -180,6 +182,49 @@ TEST_F(AdOverlayTest, OneSurvivorThatAWorldResetDrops) {
     EXPECT_EQ(overlay().root(), nullptr);
     frames(1);
     EXPECT_EQ(overlay().root(), nullptr) << "the reset layer shows nothing";
+}
+
+}  // namespace
+}  // namespace kerb::test
+
+namespace kerb::test {
+namespace {
+
+// A store link on a system without an opener: the address is shown in a small dialog, which
+// its button (or the back key's screens) dismisses.
+TEST_F(AdOverlayTest, ALinkTheSystemCannotOpenIsShownInADialog) {
+    Settings::get().setString("links.store", "https://example.com/kerbline");
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", "/nonexistent", 1);
+    Application::setHasWindow(true);
+    EXPECT_FALSE(Application::openLink("links.store"));
+    Application::setHasWindow(false);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(Application::unopenedLink(), "https://example.com/kerbline");
+    frames(1);
+    ASSERT_TRUE(AdOverlay::get().linkDialogShown());
+    Object* address = World::get().findByPath("AdOverlay/LinkDialog/Box/Address");
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->getComponent<Text>()->text, "https://example.com/kerbline");
+    World::get().findByPath("AdOverlay/LinkDialog/Box/OkButton")->getComponent<Button>()->Click();
+    frames(1);
+    EXPECT_FALSE(AdOverlay::get().linkDialogShown());
+    EXPECT_EQ(Application::unopenedLink(), "");
+}
+
+TEST(Letterbox, APortraitOrNarrowWindowGetsALandscapePictureWithBars) {
+    const std::pair<std::pair<int, int>, PixelRect> cases[] = {
+        {{1280, 720}, {0, 0, 1280, 720}},   // 16:9 whole
+        {{800, 480}, {0, 0, 800, 480}},     // 5:3 whole
+        {{1024, 768}, {0, 0, 1024, 768}},   // 4:3 whole
+        {{2560, 1080}, {0, 0, 2560, 1080}}, // wider: whole
+        {{720, 1280}, {0, 370, 720, 540}},  // portrait: 4:3 across, centred
+        {{1000, 1000}, {0, 125, 1000, 750}},
+        {{0, 0}, {0, 0, 1, 1}},
+    };
+    for (const auto& [size, rect] : cases)
+        EXPECT_EQ(Application::letterbox(size.first, size.second), rect) << size.first << "x" << size.second;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ protected:
         s.setBool("services.ads.diagnostics", false);
         s.setNumber("services.ads.interstitialSeconds", 3);
         s.setNumber("services.ads.rewardedSeconds", 5);
+        s.setNumber("services.ads.interstitialCapSeconds", 0);  // the cap has tests of its own
         s.setBool("services.ratePrompt.enabled", false);
         s.setNumber("services.ratePrompt.minLaunches", 3);
         s.setNumber("services.ratePrompt.minHours", 0);

@@ -1,0 +1,36 @@
+#pragma once
+// The back key (Escape, a phone's back button) as a phone player expects it: the first entry
+// whose `when` object is showing has its `press` button clicked, so an open dialog closes
+// before a panel goes back one screen, and a level pauses. An entry without a button only
+// swallows the key (a loading panel). A link the system could not open, shown in its own
+// dialog, is dismissed first of all.
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/ui/Button.h"
+
+namespace kerb {
+
+struct BackKeyEntry {
+    ObjectRef when;     ///< showing (active in the hierarchy): this entry takes the key
+    Ref<Button> press;  ///< clicked when it does; empty: the key does nothing there
+
+    static void describe(StructBuilder<BackKeyEntry>& b) {
+        b.field("when", &BackKeyEntry::when).field("press", &BackKeyEntry::press);
+    }
+};
+
+class BackKey : public Component {
+public:
+    std::vector<BackKeyEntry> entries;  ///< in priority order: dialogs first
+
+    void onFrame() override;
+    /// What one press of the back key does now.
+    void Back();
+
+    static void describe(TypeBuilder<BackKey>& t);
+};
+
+}  // namespace kerb
