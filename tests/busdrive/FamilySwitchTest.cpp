@@ -10,18 +10,8 @@
 namespace kerb::test {
 namespace {
 
-class FamilySwitchTest : public CoreTest {
+class FamilySwitchTest : public ShippedScenesTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        Paths::setDataDir(KERB_SOURCE_DIR);
-        Store::instance().clearMemory();
-        ASSERT_TRUE(SceneManager::get().loadCatalogue());
-    }
-    void TearDown() override {
-        Store::instance().clearMemory();
-        CoreTest::TearDown();
-    }
     static Object* root(const char* name) {
         for (Object* o : World::get().roots())
             if (o->name() == name) return o;

@@ -27,18 +27,8 @@
 namespace kerb::test {
 namespace {
 
-class CareerScenesTest : public CoreTest {
+class CareerScenesTest : public ShippedScenesTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        Paths::setDataDir(KERB_SOURCE_DIR);
-        Store::instance().clearMemory();
-        ASSERT_TRUE(SceneManager::get().loadCatalogue());
-    }
-    void TearDown() override {
-        Store::instance().clearMemory();
-        CoreTest::TearDown();
-    }
     static bool isTriggerTagged(Object* o, const char* tag) {
         auto* c = o ? o->getComponent<Collider>() : nullptr;
         return c && c->isTrigger && o->compareTag(tag);

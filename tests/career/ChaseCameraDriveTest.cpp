@@ -14,18 +14,11 @@
 namespace kerb::test {
 namespace {
 
-class ChaseCameraDriveTest : public CoreTest {
+class ChaseCameraDriveTest : public ShippedScenesTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        Paths::setDataDir(KERB_SOURCE_DIR);
-        Store::instance().clearMemory();
-        ASSERT_TRUE(SceneManager::get().loadCatalogue());
-    }
     void TearDown() override {
         Autopilot::get().setOn(false);
-        Store::instance().clearMemory();
-        CoreTest::TearDown();
+        ShippedScenesTest::TearDown();
     }
 
     struct Drive {

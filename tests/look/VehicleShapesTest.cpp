@@ -107,19 +107,7 @@ TEST(VehicleShapesTest, WheelIsClosedAndItsSpokesShowItTurning) {
     EXPECT_GE(cellsOnFace.size(), 2u);
 }
 
-class VehicleModelSceneTest : public CoreTest {
-protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        Paths::setDataDir(KERB_SOURCE_DIR);
-        Store::instance().clearMemory();
-        ASSERT_TRUE(SceneManager::get().loadCatalogue());
-    }
-    void TearDown() override {
-        Store::instance().clearMemory();
-        CoreTest::TearDown();
-    }
-};
+class VehicleModelSceneTest : public ShippedScenesTest {};
 
 TEST_F(VehicleModelSceneTest, DrivenCarWearsItsBuiltBodyDentsItAndLightsItsBrakeLamps) {
     keys::modeSelect.write(1);

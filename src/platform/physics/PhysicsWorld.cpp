@@ -890,6 +890,21 @@ void PhysicsWorld::dispatchEvents() {
 
 // ---- queries ----
 
+namespace {
+// What a ray or sweep found, as the game reads it; false when the object is not one of ours.
+bool fillHit(const btCollisionObject* object, int child, const btVector3& point, const btVector3& normal, float distance,
+             RaycastHit& hit) {
+    auto* body = object ? static_cast<PhysicsBody*>(object->getUserPointer()) : nullptr;
+    if (!body) return false;
+    hit.collider = body->partAt(child);
+    hit.rigidbody = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
+    hit.point = fromBt(point);
+    hit.normal = normal.length2() > 1e-12f ? fromBt(normal.normalized()) : vec3(0.f);
+    hit.distance = distance;
+    return hit.collider != nullptr;
+}
+}  // namespace
+
 bool PhysicsWorld::raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const Rigidbody* ignore) {
     hit = RaycastHit{};
     const float len = glm::length(dir);
@@ -922,15 +937,7 @@ bool PhysicsWorld::raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit
     cb.m_collisionFilterMask = static_cast<int>(mask & (layers::Dynamic | layers::Kinematic | layers::Static | layers::Trigger));
     world_->rayTest(toBt(origin), toBt(to), cb);
     if (!cb.hasHit()) return false;
-    auto* body = static_cast<PhysicsBody*>(cb.m_collisionObject->getUserPointer());
-    if (!body) return false;
-    hit.collider = body->partAt(cb.child);
-    hit.rigidbody = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
-    hit.point = fromBt(cb.m_hitPointWorld);
-    const btVector3 n = cb.m_hitNormalWorld;
-    hit.normal = n.length2() > 1e-12f ? fromBt(n.normalized()) : vec3(0.f);
-    hit.distance = cb.m_closestHitFraction * maxDist;
-    return hit.collider != nullptr;
+    return fillHit(cb.m_collisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * maxDist, hit);
 }
 
 bool PhysicsWorld::sphereCast(vec3 origin, float radius, vec3 dir, float maxDist, RaycastHit& hit, const Rigidbody* ignore,
@@ -971,15 +978,7 @@ bool PhysicsWorld::sphereCast(vec3 origin, float radius, vec3 dir, float maxDist
     end.setOrigin(toBt(to));
     world_->convexSweepTest(&sphere, from, end, cb, 0.f);
     if (!cb.hasHit()) return false;
-    auto* body = static_cast<PhysicsBody*>(cb.m_hitCollisionObject->getUserPointer());
-    if (!body) return false;
-    hit.collider = body->partAt(cb.child);
-    hit.rigidbody = hit.collider ? hit.collider->attachedRigidbody() : nullptr;
-    hit.point = fromBt(cb.m_hitPointWorld);
-    const btVector3 n = cb.m_hitNormalWorld;
-    hit.normal = n.length2() > 1e-12f ? fromBt(n.normalized()) : vec3(0.f);
-    hit.distance = cb.m_closestHitFraction * maxDist;
-    return hit.collider != nullptr;
+    return fillHit(cb.m_hitCollisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * maxDist, hit);
 }
 
 // ---- Physics ----

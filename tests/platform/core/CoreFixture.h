@@ -12,6 +12,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/store/Store.h"
 #include "TestEngine.h"
 
 namespace kerb::test {
@@ -63,6 +64,21 @@ protected:
         for (const auto& t : trace())
             if (t.find(needle) != std::string::npos) out.push_back(t);
         return out;
+    }
+};
+
+/// Tests that load the game's own scenes from scenes/catalogue.json, with an empty store.
+class ShippedScenesTest : public CoreTest {
+protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        Paths::setDataDir(KERB_SOURCE_DIR);
+        Store::instance().clearMemory();
+        ASSERT_TRUE(SceneManager::get().loadCatalogue());
+    }
+    void TearDown() override {
+        Store::instance().clearMemory();
+        CoreTest::TearDown();
     }
 };
 
