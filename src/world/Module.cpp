@@ -1,6 +1,7 @@
 #include "world/Module.h"
 
 #include "platform/core/TypeRegistry.h"
+#include "world/CameraTargetCue.h"
 #include "world/SmoothFollowArrow.h"
 #include "world/SmoothFollowLumo.h"
 #include "world/SmoothFollowLumoVehicles.h"
@@ -11,6 +12,7 @@
 namespace kerb::game::world {
 
 void registerTypes(TypeRegistry& types) {
+    types.add<CameraTargetCue>("CameraTargetCue");
     types.add<SmoothFollowArrow>("SmoothFollowArrow");
     types.add<SmoothFollowLumo>("SmoothFollowLumo");
     types.add<SmoothFollowLumoVehicles>("SmoothFollowLumoVehicles");

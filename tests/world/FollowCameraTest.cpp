@@ -5,6 +5,7 @@
 #include "../platform/core/CoreFixture.h"
 #include "platform/store/Store.h"
 #include "state/Keys.h"
+#include "world/CameraTargetCue.h"
 #include "world/SmoothFollowArrow.h"
 #include "world/SmoothFollowLumo.h"
 #include "world/SmoothFollowLumoVehicles.h"
@@ -121,6 +122,37 @@ TEST_F(FollowCameraTest, UnknownVehicleOrIdOrDestroyedTargetLeavesTheCameraStill
     world().destroy(second);
     frames(3);
     EXPECT_EQ(cam->position(), last);
+}
+
+TEST_F(FollowCameraTest, CueSwitchesTheCameraWhenShownAndOnlyThen) {
+    // The showroom's set-up: one viewpoint per model, a cue under each model, the browse code
+    // showing one model at a time.
+    Object* marks[2] = {world().createObject("Mark1"), world().createObject("Mark2")};
+    marks[1]->setRotation(glm::angleAxis(glm::radians(40.f), vec3(0, 1, 0)));
+    auto* f = cam->addComponent<SmoothFollowLumoVehicles>();
+    f->cameraTaget = {marks[0], marks[1]};
+    Object* models[3];
+    for (int i = 0; i < 3; ++i) {
+        models[i] = world().createObject("Model");
+        Object* cueObject = world().createObject("Cue");
+        cueObject->setParent(models[i], false);
+        auto* cue = cueObject->addComponent<CameraTargetCue>();
+        cue->camera = cam;
+        cue->id = i + 1;  // the third has no viewpoint: the camera keeps its target
+        models[i]->setActive(false);
+    }
+    frames(1);
+    EXPECT_EQ(f->target.get(), marks[0]);
+    models[1]->setActive(true);
+    EXPECT_EQ(f->target.get(), marks[1]);
+    frames(120);
+    EXPECT_NEAR(wrapAngle180(cam->eulerAngles().y - 40.f), 0.f, 0.5f);  // swung round to it
+    EXPECT_NEAR(horizontalDistance(cam->position(), marks[1]->position()), 6.f, 1e-3);
+    models[1]->setActive(false);
+    models[2]->setActive(true);
+    EXPECT_EQ(f->target.get(), marks[1]);
+    models[0]->setActive(true);
+    EXPECT_EQ(f->target.get(), marks[0]);
 }
 
 }  // namespace
