@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -253,11 +254,37 @@ bool renderedFrame(FrontEnd* fe, bool culling, double& ms, double& cpuMs, int& d
     return true;
 }
 
+// The traffic figures only (--traffic [runs] [cars]): the medians of `runs` runs of each count (or
+// of `cars` alone, for a profiler), for a quick look on a busy machine.
+int trafficOnly(int runs, int only) {
+    std::string error;
+    const double trafficSim = kTrafficFrames * kDt;
+    auto med = [&](auto fn) {
+        std::vector<double> v;
+        for (int i = 0; i < runs; ++i) v.push_back(fn());
+        return median(v);
+    };
+    const double none = med([&] { return trafficCost(0, &error); });
+    double perCar8 = 0.0;
+    for (int cars : {8, 32, 128}) {
+        if (only > 0 && cars != only) continue;
+        const double cost = med([&] { return trafficCost(cars, &error); });
+        const double perCar = (cost - none) / cars / trafficSim;
+        if (cars == 8 || perCar8 == 0.0) perCar8 = perCar;
+        std::printf("traffic, %3d cars: %.1f us CPU per car per simulated second (%.2fx the cost per car at 8)\n", cars,
+                    perCar * 1e6, perCar / perCar8);
+    }
+    if (!error.empty()) std::printf("error: %s\n", error.c_str());
+    return error.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     setUp();
+    if (argc > 1 && std::string(argv[1]) == "--traffic") 
+        return trafficOnly(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5, argc > 3 ? std::atoi(argv[3]) : 0);
     // First, while the process is small and nothing else has been loaded.
     double loadS = 0.0, peak = 0.0;
     const bool loaded = gamePlayLoad(loadS, peak);

@@ -68,7 +68,7 @@ void WayPointsLumo::scanForObstacles() {
     bool thirdHit = false;
     for (int i = 0; i < 3; ++i) {
         RaycastHit h;
-        if (!Physics::raycast(origins[i], d, kRayLength, h, layers::DefaultRaycast, own)) continue;
+        if (!Physics::raycastIndexed(origins[i], d, kRayLength, h, layers::DefaultRaycast, own)) continue;
         hit = h;
         if (i == 2) thirdHit = true;
         if (const Object* o = h.object()) {

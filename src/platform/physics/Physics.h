@@ -40,6 +40,12 @@ public:
     static bool raycast(vec3 origin, vec3 direction, float maxDistance, RaycastHit& hit,
                         uint32_t layerMask = layers::DefaultRaycast, const Rigidbody* ignore = nullptr);
     static bool raycast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask = layers::DefaultRaycast);
+    /// The same answer as raycast (the same collider, point, normal and distance), found through
+    /// a grid of the bodies' broadphase boxes instead of Bullet's tree: for many short rays a
+    /// step, where the tree walk's cost grows with the number of bodies. Keeping the grid costs
+    /// a little on every body's move once the first such ray has been cast.
+    static bool raycastIndexed(vec3 origin, vec3 direction, float maxDistance, RaycastHit& hit,
+                               uint32_t layerMask = layers::DefaultRaycast, const Rigidbody* ignore = nullptr);
 
     /// The first solid collider a sphere of `radius` metres meets, swept from `origin` along
     /// `direction` for up to maxDistance metres; hit.distance is how far the sphere's centre got.

@@ -131,7 +131,7 @@ void PhysicsWorld::reset() {
     config_.reset();
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    broadphase_ = std::make_unique<IndexedBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     // Sleeping and static bodies keep their boxes; teleports refresh them one by one.
@@ -903,41 +903,88 @@ bool fillHit(const btCollisionObject* object, int child, const btVector3& point,
     hit.distance = distance;
     return hit.collider != nullptr;
 }
+// The game's ray filter on top of Bullet's closest hit: triggers only when asked for, the
+// ignored body's colliders never, and the shape child of the hit kept.
+struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
+    const Rigidbody* ignore = nullptr;
+    bool triggers = false;
+    int child = -1;
+    RayCallback(const btVector3& a, const btVector3& b, uint32_t mask, const Rigidbody* ign)
+        : ClosestRayResultCallback(a, b), ignore(ign), triggers((mask & layers::Trigger) != 0) {
+        m_collisionFilterGroup = groups::Query;
+        m_collisionFilterMask = static_cast<int>(mask & (layers::Dynamic | layers::Kinematic | layers::Static | layers::Trigger));
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
+        if (ignore) {
+            auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            auto* body = co ? static_cast<const PhysicsBody*>(co->getUserPointer()) : nullptr;
+            if (body && body->rigidbody.get() == ignore) return false;
+        }
+        return true;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        if (!triggers && !r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
+        child = r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart < 0 ? r.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+};
+
+bool validRay(vec3 dir, float maxDist) {
+    const float len = glm::length(dir);
+    return len >= 1e-9f && maxDist > 0.f && std::isfinite(maxDist) && std::isfinite(len);
+}
 }  // namespace
 
 bool PhysicsWorld::raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const Rigidbody* ignore) {
     hit = RaycastHit{};
-    const float len = glm::length(dir);
-    if (len < 1e-9f || !(maxDist > 0.f) || !std::isfinite(maxDist) || !std::isfinite(len)) return false;
+    if (!validRay(dir, maxDist)) return false;
     sync();
-    const vec3 to = origin + dir / len * maxDist;
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-        const Rigidbody* ignore = nullptr;
-        bool triggers = false;
-        int child = -1;
-        Callback(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
-        bool needsCollision(btBroadphaseProxy* proxy) const override {
-            if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
-            if (ignore) {
-                auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                auto* body = co ? static_cast<const PhysicsBody*>(co->getUserPointer()) : nullptr;
-                if (body && body->rigidbody.get() == ignore) return false;
-            }
-            return true;
-        }
-        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-            if (!triggers && !r.m_collisionObject->hasContactResponse()) return m_closestHitFraction;
-            child = r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart < 0 ? r.m_localShapeInfo->m_triangleIndex : -1;
-            return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
-        }
-    } cb(toBt(origin), toBt(to));
-    cb.ignore = ignore;
-    cb.triggers = (mask & layers::Trigger) != 0;
-    cb.m_collisionFilterGroup = groups::Query;
-    cb.m_collisionFilterMask = static_cast<int>(mask & (layers::Dynamic | layers::Kinematic | layers::Static | layers::Trigger));
-    world_->rayTest(toBt(origin), toBt(to), cb);
+    const btVector3 from = toBt(origin), to = toBt(origin + dir / glm::length(dir) * maxDist);
+    RayCallback cb(from, to, mask, ignore);
+    world_->rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     return fillHit(cb.m_collisionObject, cb.child, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * maxDist, hit);
+}
+
+// Bullet's walk keeps the nearest hit, the first one met on a tie; it is the only answer that
+// depends on the order the candidates come in. Each candidate here is tested against a bound just
+// past the nearest hit so far, so that a tie shows; on a tie between two bodies the ray is cast
+// again by Bullet's own walk.
+bool PhysicsWorld::raycastIndexed(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask,
+                                  const Rigidbody* ignore) {
+    hit = RaycastHit{};
+    if (!validRay(dir, maxDist)) return false;
+    sync();
+    const btVector3 from = toBt(origin), to = toBt(origin + dir / glm::length(dir) * maxDist);
+    btTransform fromT = btTransform::getIdentity(), toT = btTransform::getIdentity();
+    fromT.setOrigin(from);
+    toT.setOrigin(to);
+    RayCallback cb(from, to, mask, ignore);
+    struct Best {
+        const btCollisionObject* object = nullptr;
+        btScalar fraction = 1.f;
+        btVector3 point, normal;
+        int child = -1;
+    } best;
+    bool tie = false;
+    const bool indexed = broadphase_->forEachRayCandidate(from, to, [&](btBroadphaseProxy* proxy) {
+        if (!cb.needsCollision(proxy)) return;
+        auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        cb.m_collisionObject = nullptr;
+        cb.m_closestHitFraction = best.object ? std::nextafter(best.fraction, btScalar(2)) : btScalar(1);
+        btCollisionWorld::rayTestSingle(fromT, toT, co, co->getCollisionShape(), co->getWorldTransform(), cb);
+        if (!cb.m_collisionObject) return;
+        if (best.object && cb.m_closestHitFraction >= best.fraction) {
+            tie = true;
+            return;
+        }
+        best = Best{cb.m_collisionObject, cb.m_closestHitFraction, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.child};
+        tie = false;
+    });
+    if (!indexed || tie) return raycast(origin, dir, maxDist, hit, mask, ignore);
+    if (!best.object) return false;
+    return fillHit(best.object, best.child, best.point, best.normal, best.fraction * maxDist, hit);
 }
 
 bool PhysicsWorld::sphereCast(vec3 origin, float radius, vec3 dir, float maxDist, RaycastHit& hit, const Rigidbody* ignore,
@@ -993,6 +1040,11 @@ bool Physics::raycast(vec3 origin, vec3 direction, float maxDistance, RaycastHit
 bool Physics::sphereCast(vec3 origin, float radius, vec3 direction, float maxDistance, RaycastHit& hit, const Rigidbody* ignore,
                          uint32_t layerMask) {
     return PhysicsWorld::get().sphereCast(origin, radius, direction, maxDistance, hit, ignore, layerMask);
+}
+
+bool Physics::raycastIndexed(vec3 origin, vec3 direction, float maxDistance, RaycastHit& hit, uint32_t layerMask,
+                             const Rigidbody* ignore) {
+    return PhysicsWorld::get().raycastIndexed(origin, direction, maxDistance, hit, layerMask, ignore);
 }
 
 bool Physics::raycast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask) {

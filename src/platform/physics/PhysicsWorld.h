@@ -15,6 +15,7 @@
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/RayIndex.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace kerb {
@@ -109,6 +110,8 @@ public:
     void setGravity(vec3 g);
 
     bool raycast(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const Rigidbody* ignore);
+    /// The same answer as raycast, with the candidates found in the broadphase's grid.
+    bool raycastIndexed(vec3 origin, vec3 dir, float maxDist, RaycastHit& hit, uint32_t mask, const Rigidbody* ignore);
     bool sphereCast(vec3 origin, float radius, vec3 dir, float maxDist, RaycastHit& hit, const Rigidbody* ignore, uint32_t mask);
 
     /// One fixed step of `dt` seconds: the Bullet step, then zone and contact callbacks.
@@ -154,7 +157,7 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
-    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<IndexedBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
     vec3 gravity_{0.f, -9.81f, 0.f};

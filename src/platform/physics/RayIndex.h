@@ -1,0 +1,102 @@
+#pragma once
+// Bullet's dynamic-tree broadphase with a uniform grid beside it, for many short rays a frame.
+// Bullet's own ray walk visits a tree whose depth grows with the number of bodies; the grid finds
+// the same candidates from the few cells a short ray crosses. The grid keeps, per proxy, cells
+// that cover its leaf box in the tree; a query tests each candidate's live leaf box with Bullet's
+// own ray-box test, so it picks exactly the proxies Bullet's walk would. Internal to the physics
+// module.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace kerb {
+
+class IndexedBroadphase : public btDbvtBroadphase {
+public:
+    static constexpr float kCell = 16.f;        // metres, in x and z
+    static constexpr int kMaxCellsPerProxy = 64;  // larger boxes sit in one list every query reads
+    static constexpr int kMaxCellsPerQuery = 16;  // longer rays take Bullet's own walk
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int group, int mask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+
+    /// Calls `f(proxy)` once for every proxy whose leaf box Bullet's ray walk from `from` to `to`
+    /// would accept; false (and no calls) when the ray is too long for the grid. The grid is
+    /// built on the first call and kept from then on.
+    template <class F>
+    bool forEachRayCandidate(const btVector3& from, const btVector3& to, F&& f);
+
+private:
+    struct Range {
+        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;  // inclusive; empty when x1 < x0
+        bool large = false;
+        bool operator==(const Range&) const = default;
+    };
+    struct Entry {
+        btDbvtProxy* proxy = nullptr;
+        Range range;
+        uint32_t stamp = 0;
+    };
+    static Range rangeOf(const btVector3& lo, const btVector3& hi, int maxCells);
+    static uint64_t cellKey(int x, int z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
+    void enable();
+    void place(btDbvtProxy* proxy);
+    void unplace(int entry);
+    void link(int entry);
+    void unlink(int entry);
+    void drop(btDbvtProxy* proxy);
+
+    bool on_ = false;
+    uint32_t stamp_ = 0;
+    std::vector<Entry> entries_;
+    std::vector<int> free_;
+    std::unordered_map<const btBroadphaseProxy*, int> entryOf_;
+    std::unordered_map<uint64_t, std::vector<int>> cells_;
+    std::vector<int> large_;
+};
+
+template <class F>
+bool IndexedBroadphase::forEachRayCandidate(const btVector3& from, const btVector3& to, F&& f) {
+    // The same ray set-up as Bullet's world ray test, so the box test below answers as its walk.
+    btVector3 dir = to - from;
+    dir.normalize();
+    btVector3 inv;
+    for (int i = 0; i < 3; ++i) inv[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    unsigned int signs[3] = {inv[0] < 0.f, inv[1] < 0.f, inv[2] < 0.f};
+    const btScalar lambdaMax = dir.dot(to - from);
+
+    // The cells of the ray's box, a little wider: the walk's end point may pass `to` by a rounding.
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btVector3 pad(0.01f, 0.01f, 0.01f);
+    const Range r = rangeOf(lo - pad, hi + pad, kMaxCellsPerQuery);
+    if (r.large) return false;
+    if (!on_) enable();
+    if (++stamp_ == 0) {
+        for (Entry& e : entries_) e.stamp = 0;
+        stamp_ = 1;
+    }
+    auto visit = [&](int i) {
+        Entry& e = entries_[static_cast<size_t>(i)];
+        if (e.stamp == stamp_) return;
+        e.stamp = stamp_;
+        const btDbvtVolume& v = e.proxy->leaf->volume;
+        const btVector3 bounds[2] = {v.Mins(), v.Maxs()};
+        btScalar tmin = 1.f;
+        if (btRayAabb2(from, inv, signs, bounds, tmin, 0.f, lambdaMax)) f(static_cast<btBroadphaseProxy*>(e.proxy));
+    };
+    for (int i : large_) visit(i);
+    for (int x = r.x0; x <= r.x1; ++x)
+        for (int z = r.z0; z <= r.z1; ++z)
+            if (auto it = cells_.find(cellKey(x, z)); it != cells_.end())
+                for (int i : it->second) visit(i);
+    return true;
+}
+
+}  // namespace kerb
