@@ -3,7 +3,8 @@
 //   per simulated second; the window ends well before the finish);
 // - traffic alone: CPU per car per simulated second with 8, 32 and 128 cars on their loops, over
 //   the same scene with none;
-// - "GamePlay": load time and peak memory (in a child process, so the figure is its own);
+// - "GamePlay": load time and peak memory (in child processes, so each figure is its own), built
+//   on demand against every entry built;
 // - a rendered frame of level 4 offscreen (software GL) and its draw calls, when a GL context
 //   can be made.
 #include <benchmark/benchmark.h>
@@ -21,8 +22,12 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/automation/Autopilot.h"
 #include "platform/core/FrontEnd.h"
@@ -196,8 +201,35 @@ double residentMiB() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// Load time (s) and the peak resident memory it adds (MiB) of "GamePlay", in a child process.
-bool gamePlayLoad(double& seconds, double& peakMiB) {
+// "GamePlay" as it was before its levels, vehicles and families were built on demand: the
+// shipped file with every "deferred" mark taken out, written once to a temporary file.
+fs::path everyEntryBuilt() {
+    static fs::path file;
+    if (!file.empty()) return file;
+    std::ifstream in(Paths::scenesDir() / "gameplay.json");
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    std::function<void(nlohmann::json&)> strip = [&](nlohmann::json& j) {
+        if (j.is_object()) j.erase("deferred");
+        if (j.is_structured())
+            for (auto& x : j) strip(x);
+    };
+    strip(doc);
+    file = fs::temp_directory_path() / ("kerbline-frame-bench-gameplay-" + std::to_string(getpid()) + ".json");
+    std::ofstream(file) << doc.dump();
+    return file;
+}
+
+struct LoadFigures {
+    double seconds = -1.0;
+    double peakMiB = 0.0;
+    double objects = 0.0;
+    double components = 0.0;
+};
+
+// Load time and the peak resident memory it adds (MiB) of "GamePlay" up to its first frame, in a
+// child process so the figure is its own. `city` plays bus level 1, otherwise career level 4;
+// `file` empty loads the shipped scene.
+bool gamePlayLoad(bool city, const fs::path& file, LoadFigures& out) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t pid = fork();
@@ -206,25 +238,71 @@ bool gamePlayLoad(double& seconds, double& peakMiB) {
         const double before = residentMiB();
         kerb::bench::engine().reset();
         keys::Level.write(4);
+        keys::CurrentLevel.write(1);
         keys::modeSelect.write(keys::ModeSelectKey::career);
+        SceneManager::get().setFamily(city ? "city" : "main");
         const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = SceneManager::get().loadNow("GamePlay").ok();
+        const bool ok = (file.empty() ? SceneManager::get().loadNow("GamePlay")
+                                      : SceneManager::get().loadFileNow(file, "GamePlay"))
+                            .ok();
         kerb::bench::engine().frame(kDt);  // the level comes up in the first frame
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
-        double out[2] = {ok ? s : -1.0, static_cast<double>(after.ru_maxrss) / 1024.0 - before};
-        (void)!write(fds[1], out, sizeof out);
+        size_t comps = 0;
+        World::get().forEachObject([&](Object& o) { comps += o.components().size(); });
+        double fig[4] = {ok ? s : -1.0, static_cast<double>(after.ru_maxrss) / 1024.0 - before,
+                         static_cast<double>(World::get().objectCount()), static_cast<double>(comps)};
+        (void)!write(fds[1], fig, sizeof fig);
         _exit(0);
     }
     close(fds[1]);
-    double in[2] = {-1.0, 0.0};
+    double in[4] = {-1.0, 0.0, 0.0, 0.0};
     const bool got = read(fds[0], in, sizeof in) == static_cast<ssize_t>(sizeof in);
     close(fds[0]);
     waitpid(pid, nullptr, 0);
-    seconds = in[0];
-    peakMiB = in[1];
-    return got && seconds >= 0.0;
+    out = {in[0], in[1], in[2], in[3]};
+    return got && out.seconds >= 0.0;
+}
+
+// Medians of `runs` loads of each kind, taken in turns so a busy spell hits both alike.
+struct LoadComparison {
+    LoadFigures all, deferred;
+    bool ok = false;
+};
+LoadComparison compareLoads(bool city, int runs) {
+    std::vector<LoadFigures> a, d;
+    LoadComparison c;
+    c.ok = true;
+    for (int i = 0; i < runs; ++i) {
+        LoadFigures x, y;
+        c.ok = gamePlayLoad(city, everyEntryBuilt(), x) && gamePlayLoad(city, {}, y) && c.ok;
+        a.push_back(x);
+        d.push_back(y);
+    }
+    auto med = [](const std::vector<LoadFigures>& v, double LoadFigures::*f) {
+        std::vector<double> x;
+        for (const auto& l : v) x.push_back(l.*f);
+        return median(x);
+    };
+    for (auto f : {&LoadFigures::seconds, &LoadFigures::peakMiB, &LoadFigures::objects, &LoadFigures::components}) {
+        c.all.*f = med(a, f);
+        c.deferred.*f = med(d, f);
+    }
+    return c;
+}
+
+void printLoads(const char* what, const LoadComparison& c) {
+    if (!c.ok) {
+        std::printf("GamePlay load, %s: failed\n", what);
+        return;
+    }
+    std::printf("GamePlay load, %s: every entry built %.0f ms, %.1f MiB added at the peak, %.0f objects, %.0f components\n",
+                what, c.all.seconds * 1e3, c.all.peakMiB, c.all.objects, c.all.components);
+    std::printf("GamePlay load, %s: built on demand %.0f ms (%.2fx), %.1f MiB (%.2fx), %.0f objects, %.0f components "
+                "(goal 0.5x or less)\n",
+                what, c.deferred.seconds * 1e3, c.deferred.seconds / c.all.seconds, c.deferred.peakMiB,
+                c.deferred.peakMiB / c.all.peakMiB, c.deferred.objects, c.deferred.components);
 }
 
 // Milliseconds per rendered frame of level 4 (median wall time, and CPU time of all threads) and
@@ -286,8 +364,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--traffic") 
         return trafficOnly(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5, argc > 3 ? std::atoi(argv[3]) : 0);
     // First, while the process is small and nothing else has been loaded.
-    double loadS = 0.0, peak = 0.0;
-    const bool loaded = gamePlayLoad(loadS, peak);
+    const LoadComparison careerLoad = compareLoads(false, 5);
+    const LoadComparison cityLoad = compareLoads(true, 5);
     kerb::bench::Recorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
 
@@ -320,10 +398,8 @@ int main(int argc, char** argv) {
     }
     std::printf("traffic goal: 128 cars within 1.3x the cost per car at 8\n");
 
-    if (loaded)
-        std::printf("GamePlay load: %.0f ms to the first frame of level 4, %.1f MiB added at the peak\n", loadS * 1e3, peak);
-    else
-        std::printf("GamePlay load: failed\n");
+    printLoads("career level 4 (medians of 5)", careerLoad);
+    printLoads("bus level 1 (medians of 5)", cityLoad);
 
     double allMs = 0.0, allCpuMs = 0.0, frameMs = 0.0, frameCpuMs = 0.0;
     int allCalls = 0, calls = 0;
@@ -345,6 +421,8 @@ int main(int argc, char** argv) {
     } else
         std::printf("level 4 rendered offscreen: no GL context here, skipped\n");
     if (!error.empty()) std::printf("error: %s\n", error.c_str());
+    std::error_code ec;
+    fs::remove(everyEntryBuilt(), ec);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
@@ -109,6 +110,8 @@ void HudCameraScript::LStart() {
     hide(controls);
     levelpref = keys::Level.read();
     Application::setSleepTimeout(SleepTimeout::Never);
+    // Only the chosen level is built: the others stay unbuilt entries in the scene.
+    if (levelpref >= 1 && levelpref <= static_cast<int>(levels.size())) buildReferenced(*this, "levels", levelpref - 1);
     const LevelInfo* level = currentLevel();
     if (!level) {
         // A stored level this scene has no route for: drive without a route or a timer.

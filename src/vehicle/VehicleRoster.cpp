@@ -8,6 +8,7 @@
 #include "busdrive/FamilySwitch.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/World.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/LensFlare.h"
@@ -42,14 +43,29 @@ void AssignCars(VehicleManager& manager) {
     for (size_t i = 0; i < cars->childCount(); ++i) manager.vehicles[i] = cars->child(i)->getComponent<VehicleController>();
 }
 
+namespace {
+// Vehicles are deferred entries: only the driven one is built.
+void buildDriven(int index) {
+    Object* cars = World::get().findWithTag("Cars");
+    Object* car = cars && index >= 0 ? cars->child(static_cast<size_t>(index)) : nullptr;
+    if (car && car->awaitingBuild()) buildDeferred(*car);
+}
+}  // namespace
+
 void VehicleRoster::beforeRosterBegin(VehicleManager& manager) {
     // A new roster is a new drive: a finish reached in an earlier scene must not lock this one.
     StuntFinish::isOver = false;
-    AssignCars(manager);
     if (!family::cityActive()) {
         manager.defaultVehicle = addSaturated(keys::Vehicle.read(keys::Vehicle.forManager), -1);
+        buildDriven(manager.defaultVehicle);
+        AssignCars(manager);
         return;
     }
+    const int chosen = keys::SelectedBus.read();
+    const Object* cars = World::get().findWithTag("Cars");
+    const int buses = cars ? static_cast<int>(cars->childCount()) : 0;
+    buildDriven(chosen >= 1 && chosen <= buses ? chosen - 1 : 0);
+    AssignCars(manager);
     // The bus family drives the confirmed bus; one the roster lacks falls back to the first.
     const int bus = keys::SelectedBus.read();
     const int count = static_cast<int>(manager.vehicles.size());

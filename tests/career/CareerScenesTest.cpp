@@ -14,6 +14,7 @@
 #include "objectives/StuntFinalPosition.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/LensFlare.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/input/Input.h"
 #include "platform/ui/EventTrigger.h"
 #include "platform/ui/Graphic.h"
@@ -46,6 +47,9 @@ TEST_F(CareerScenesTest, EveryRouteRevealsInOrderAndEndsInAFinishVolume) {
     ASSERT_EQ(hud->levels.size(), 10u);
     for (size_t l = 0; l < hud->levels.size(); ++l) {
         SCOPED_TRACE("level " + std::to_string(l + 1));
+        // Only the stored level is built; each other one is built here, as its choice would.
+        EXPECT_EQ(hud->levels[l].EndPoint.get() != nullptr, l == 3);
+        buildReferenced(*hud, "levels", static_cast<long>(l));
         const LevelInfo& li = hud->levels[l];
         Object* end = li.EndPoint.get();
         ASSERT_TRUE(end);
@@ -82,6 +86,8 @@ TEST_F(CareerScenesTest, SixVehiclesCarryTheCareerTriggersAndOnlyTheChosenOneDri
         Object* v = cars->child(i);
         SCOPED_TRACE(v->name());
         EXPECT_EQ(v->activeSelf(), i == 2);
+        EXPECT_EQ(v->awaitingBuild(), i != 2) << "only the driven vehicle is built";
+        buildDeferred(*v);
         EXPECT_TRUE(v->getComponent<VehicleController>());
         EXPECT_TRUE(v->getComponent<LookAtCheckPoint>());
         EXPECT_TRUE(v->getComponent<StuntFinalPosition>());

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "../platform/core/CoreFixture.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/Settings.h"
 #include "platform/physics/BoxCollider.h"
@@ -148,6 +149,8 @@ TEST_F(AddonsSceneTest, GamePlayVehiclesDentAndBoostAndItsTrafficQueues) {
     for (int v = 1; v <= 6; ++v) {
         Object* car = world().findByPath("Cars/Vehicle" + std::to_string(v));
         ASSERT_TRUE(car);
+        buildDeferred(*car);  // only the driven one is built with the scene
+        ASSERT_TRUE(car->findChild("body"));
         EXPECT_TRUE(car->getComponent<VehicleNitro>()) << v;
         EXPECT_TRUE(car->findChild("body")->getComponent<MeshDamage>()) << v;
         EXPECT_TRUE(car->findChild("body/AfterBurner1")) << v;

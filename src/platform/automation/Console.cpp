@@ -18,6 +18,7 @@
 #include "platform/core/JsonVariant.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/World.h"
 #include "platform/store/Store.h"
 
@@ -355,7 +356,8 @@ Object* locate(const std::string& sel, bool includeInactive, std::string& error)
     }
     Object* o = nullptr;
     if (sel.find('/') != std::string::npos) {
-        o = w.findByPath(sel, true);
+        // Objects of a deferred entry are built when named, so a path finds what it always did.
+        o = findByPathBuilding(sel);
         if (o && o->markedForDestroy()) o = nullptr;
     } else {
         o = findAny([&](Object& x) { return x.name() == sel; }, true);

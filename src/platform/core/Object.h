@@ -14,6 +14,8 @@
 namespace kerb {
 
 struct TypeInfo;
+struct DeferredContent;
+struct DeferredAccess;
 template <class T>
 T* componentCast(Component* c);
 
@@ -42,6 +44,9 @@ public:
     /// Keeps this root object (and its children) alive across scene changes.
     void keepAcrossScenes();
     bool keptAcrossScenes() const { return keep_; }
+    /// A deferred scene entry not built yet: its components and children come when it is first
+    /// activated, or when buildDeferred() (core/SceneLoader.h) asks for them.
+    bool awaitingBuild() const { return deferred_ != nullptr; }
 
     // Hierarchy.
     Object* parent() const { return parent_; }
@@ -138,6 +143,8 @@ private:
     size_t ownedIndex_ = 0;
     uint32_t orderKey_ = 0;  // place in scene order, kept by the world's type index
     static inline uint64_t tagVersion_ = 0;
+    friend struct DeferredAccess;
+    std::shared_ptr<DeferredContent> deferred_;  // the entry to build (core/SceneLoader.cpp)
 };
 
 }  // namespace kerb

@@ -1,5 +1,6 @@
 #include "platform/core/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -15,7 +16,36 @@ namespace kerb {
 
 using nlohmann::json;
 
+// What a deferred entry builds once it is wanted, and the fields elsewhere that point into it.
+struct DeferredContent {
+    json entry;
+    std::string label;  // the file the entry came from
+    int depth = 0;      // prefab nesting and children nesting where it stands
+    int level = 1;
+    struct Waiting {
+        Handle comp;
+        std::string field;
+        long item = -1;  // the list item that points here; -1 for the whole field
+        Variant value;
+        std::string where;
+    };
+    std::vector<Waiting> waiting;
+};
+
+struct DeferredAccess {
+    static DeferredContent* get(const Object& o) { return o.deferred_.get(); }
+    static void set(Object& o, std::shared_ptr<DeferredContent> c) { o.deferred_ = std::move(c); }
+    static std::shared_ptr<DeferredContent> take(Object& o) { return std::move(o.deferred_); }
+};
+
 namespace {
+
+// Every deferred object made, for finding the ones a field waits on; dead handles are dropped
+// as they are met.
+std::vector<Handle>& deferredObjects() {
+    static std::vector<Handle> all;
+    return all;
+}
 
 constexpr int kMaxPrefabDepth = 16;
 // Limits that keep a hostile or broken file from exhausting the stack or memory; the shipped
@@ -23,6 +53,11 @@ constexpr int kMaxPrefabDepth = 16;
 constexpr int kMaxNesting = 256;           // levels of "children"
 constexpr int kMaxValueNesting = 64;       // levels of lists and objects inside a field value
 constexpr size_t kMaxObjects = 100000;     // objects of one load, prefabs expanded
+
+bool isDeferredEntry(const json& e) {
+    auto d = e.find("deferred");
+    return d != e.end() && d->is_boolean() && d->get<bool>();
+}
 
 // Objects of one entry and its children, walked without recursion; 0 when nested too deep.
 size_t countObjects(const json& e) {
@@ -33,7 +68,7 @@ size_t countObjects(const json& e) {
         todo.pop_back();
         if (level > kMaxNesting) return 0;
         ++n;
-        if (j->is_object())
+        if (j->is_object() && !isDeferredEntry(*j))
             if (auto it = j->find("children"); it != j->end() && it->is_array())
                 for (const auto& c : *it) todo.emplace_back(&c, level + 1);
     }
@@ -97,7 +132,62 @@ public:
         return absolute(path);
     }
 
+    // Stops at the first object along the path that is not built yet; records it.
+    bool awaits(std::string_view path, Object* owner) const override {
+        Object* o = deepestAlong(path, owner);
+        if (!o || !o->awaitingBuild()) return false;
+        if (std::find(awaited.begin(), awaited.end(), o) == awaited.end()) awaited.push_back(o);
+        return true;
+    }
+    /// The furthest object reached along `path` (the target itself when it exists).
+    Object* deepestAlong(std::string_view path, Object* owner) const {
+        Object* base = nullptr;
+        if (path == ".") return owner;
+        if (path.starts_with("./")) {
+            base = owner;
+            path.remove_prefix(2);
+        } else if (path.starts_with("../")) {
+            base = owner ? owner->parent() : nullptr;
+            path.remove_prefix(3);
+            while (path.starts_with("../")) {
+                base = base ? base->parent() : nullptr;
+                path.remove_prefix(3);
+            }
+            if (!base) return deepestFromRoots(path);
+        } else {
+            return deepestFromRoots(path);
+        }
+        return base ? walk(base, path) : nullptr;
+    }
+    mutable std::vector<Object*> awaited;
+
 private:
+    static Object* walk(Object* o, std::string_view rest) {
+        while (!rest.empty() && o && !o->awaitingBuild()) {
+            const size_t slash = rest.find('/');
+            Object* next = o->findChild(rest.substr(0, slash));
+            if (!next) return o;
+            o = next;
+            rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        }
+        return o;
+    }
+    Object* deepestFromRoots(std::string_view path) const {
+        if (path.starts_with("/")) path.remove_prefix(1);
+        const size_t slash = path.find('/');
+        const std::string_view first = path.substr(0, slash);
+        const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        Object* best = nullptr;
+        auto consider = [&](Object* r) {
+            if (r->name() != first || best) return;
+            best = walk(r, rest);
+        };
+        for (Object* r : roots_) consider(r);
+        for (Object* r : World::get().roots())
+            if (!survivorsOnly_ || r->keptAcrossScenes()) consider(r);
+        return best;
+    }
+
     Object* absolute(std::string_view path) const {
         if (path.starts_with("/")) path.remove_prefix(1);
         const size_t slash = path.find('/');
@@ -145,6 +235,7 @@ struct SceneBuild::Impl {
     std::vector<Pending> pending;
     std::vector<Handle> staged;  // every root built, finished or not, for discarding
     std::string error;
+    const json* expand = nullptr;  // the deferred entry being built now (not deferred again)
 
     bool fail(std::string msg) {
         if (error.empty()) error = std::move(msg);
@@ -267,6 +358,99 @@ struct SceneBuild::Impl {
         return true;
     }
 
+    // A deferred entry: the object itself (name, tag, active flag, pose) now, its prefab,
+    // components and children when it is first activated. Its keys are checked now.
+    Object* placeholder(const json& e, Object* parentObj, const std::string& fileLabel, int depth, int level) {
+        auto n = e.find("name");
+        if (n == e.end() || !n->is_string()) {
+            fail(where(fileLabel, parentObj) + ": deferred: an entry built later gives its \"name\"");
+            return nullptr;
+        }
+        Object* o = World::get().createStaged(n->get<std::string>(), parentObj);
+        if (!parentObj) staged.push_back(o->handle());
+        ++built;
+        const bool isPrefab = e.contains("prefab");
+        for (auto it = e.begin(); it != e.end(); ++it) {
+            const std::string& k = it.key();
+            bool handled = false;
+            if (k == "deferred" || k == "name") continue;
+            if (!applyBasics(o, k, it.value(), fileLabel, handled)) return nullptr;
+            if (handled) continue;
+            if (k == "prefab") {
+                const std::string name = it->is_string() ? it->get<std::string>() : std::string();
+                std::error_code ec;
+                if (!validPrefabName(name) ||
+                    !std::filesystem::is_regular_file(Paths::scenesDir() / "prefabs" / (name + ".json"), ec)) {
+                    fail(where(fileLabel, o) + ": prefab '" + name + "' is missing");
+                    return nullptr;
+                }
+            } else if (k == "components" || k == "children") {
+                if (!it->is_array()) {
+                    fail(where(fileLabel, o) + ": " + k + ": expected a list");
+                    return nullptr;
+                }
+            } else if (k != "overrides" || !isPrefab) {
+                fail(where(fileLabel, o) + ": unknown key '" + k + "'");
+                return nullptr;
+            }
+        }
+        DeferredAccess::set(*o, std::make_shared<DeferredContent>(DeferredContent{e, fileLabel, depth, level, {}}));
+        deferredObjects().push_back(o->handle());
+        return o;
+    }
+
+    static void collectAwaited(const Variant& v, Object* owner, const BuildResolver& r, std::vector<Object*>& out) {
+        if (v.kind == Variant::Kind::String) {
+            Object* d = v.s.empty() ? nullptr : r.deepestAlong(v.s, owner);
+            if (d && d->awaitingBuild() && std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+        } else if (v.kind == Variant::Kind::List) {
+            for (const auto& x : v.list) collectAwaited(x, owner, r, out);
+        } else if (v.kind == Variant::Kind::Map) {
+            for (const auto& [k, x] : v.map) collectAwaited(x, owner, r, out);
+        }
+    }
+
+    // A field that points into deferred objects is set again, item by item for a list, as each
+    // of them is built.
+    static void addWaits(const BuildResolver& r, const Component& comp, const FieldInfo& field, const Variant& value,
+                         const std::string& at) {
+        auto add = [&](Object* d, long item, const Variant& v) {
+            auto& list = DeferredAccess::get(*d)->waiting;
+            for (const auto& w : list)
+                if (w.comp == comp.handle() && w.field == field.name && w.item == item) return;
+            list.push_back({comp.handle(), field.name, item, v, at});
+        };
+        Object* owner = &comp.object();
+        if (value.kind == Variant::Kind::List && field.setItem) {
+            for (size_t i = 0; i < value.list.size(); ++i) {
+                std::vector<Object*> ds;
+                collectAwaited(value.list[i], owner, r, ds);
+                for (Object* d : ds) add(d, static_cast<long>(i), value.list[i]);
+            }
+            return;
+        }
+        for (Object* d : r.awaited)
+            if (d->awaitingBuild()) add(d, -1, value);
+    }
+
+    // Sets every reference field of the build. A load stops at the first bad one; a deferred
+    // build, already in the scene, reports it and goes on.
+    bool resolvePending(const BuildResolver& r, bool stopOnError) {
+        for (auto& p : pending) {
+            r.awaited.clear();
+            FieldContext ctx{&r, &p.comp->object(), false};
+            auto e = p.field->set(p.comp->type().self(p.comp), p.value, ctx);
+            if (!e.empty()) {
+                if (stopOnError) return fail(p.where + ": " + e);
+                Log::line(p.where + ": " + e);
+                continue;
+            }
+            if (!r.awaited.empty()) addWaits(r, *p.comp, *p.field, p.value, p.where);
+        }
+        pending.clear();
+        return true;
+    }
+
     Object* build(const json& e, Object* parentObj, const std::string& fileLabel, int depth, int level = 1) {
         if (!e.is_object()) {
             fail(where(fileLabel, parentObj) + ": an object entry must be a JSON object");
@@ -284,6 +468,13 @@ struct SceneBuild::Impl {
             fail(where(fileLabel, parentObj) + ": more than " + std::to_string(kMaxObjects) +
                  " objects with the prefabs expanded");
             return nullptr;
+        }
+        if (auto d = e.find("deferred"); d != e.end() && &e != expand) {
+            if (!d->is_boolean()) {
+                fail(where(fileLabel, parentObj) + ": deferred: expected true or false");
+                return nullptr;
+            }
+            if (d->get<bool>()) return placeholder(e, parentObj, fileLabel, depth, level);
         }
         Object* o = nullptr;
         auto pf = e.find("prefab");
@@ -315,7 +506,7 @@ struct SceneBuild::Impl {
         for (auto it = e.begin(); it != e.end(); ++it) {
             const std::string& k = it.key();
             if (k == "prefab" || k == "name" || k == "tag" || k == "active" || k == "position" || k == "rotation" ||
-                k == "scale" || k == "keepAcrossScenes")
+                k == "scale" || k == "keepAcrossScenes" || k == "deferred")
                 continue;
             if (k == "components") {
                 if (!addComponents(o, it.value(), fileLabel)) return nullptr;
@@ -425,15 +616,7 @@ bool SceneBuild::step(int budget) {
     progress_ = 0.1f + 0.8f * std::min(1.f, static_cast<float>(m.built) / static_cast<float>(m.total));
     if (m.next < m.entries->size()) return false;
     BuildResolver resolver(roots_, m.survivorsOnly);
-    for (auto& p : m.pending) {
-        FieldContext ctx{&resolver, &p.comp->object(), false};
-        auto e = p.field->set(p.comp->type().self(p.comp), p.value, ctx);
-        if (!e.empty()) {
-            m.fail(p.where + ": " + e);
-            return failNow();
-        }
-    }
-    m.pending.clear();
+    if (!m.resolvePending(resolver, true)) return failNow();
     m.stage = 2;
     progress_ = 0.9f;
     return true;
@@ -459,6 +642,81 @@ void SceneBuild::discard() {
         if (Object* o = World::get().objectAt(h)) World::get().discardStaged(o);
     impl_->staged.clear();
     roots_.clear();
+}
+
+bool buildDeferred(Object& o) {
+    std::shared_ptr<DeferredContent> content = DeferredAccess::take(o);
+    if (!content) return true;
+    SceneBuild::Impl m;
+    m.survivorsOnly = false;
+    m.expand = &content->entry;
+    // Built as a staged root first, so a fault leaves the object as it was, with nothing created.
+    Object* built = m.build(content->entry, nullptr, content->label, content->depth, content->level);
+    if (!built) {
+        Log::line(m.error + " (deferred " + o.path() + " left empty)");
+        for (Handle h : m.staged)
+            if (Object* s = World::get().objectAt(h)) World::get().discardStaged(s);
+        return false;
+    }
+    o.setTag(built->tag());
+    o.setLocalPosition(built->localPosition());
+    o.setLocalRotation(built->localRotation());
+    o.setLocalScale(built->localScale());
+    World::get().adoptStaged(*built, o);
+    const std::vector<Object*> none;
+    BuildResolver resolver(none, false);
+    m.resolvePending(resolver, false);
+    for (const auto& w : content->waiting) {
+        Component* c = World::get().componentAt(w.comp);
+        const FieldInfo* fi = c ? c->type().field(w.field) : nullptr;
+        if (!fi) continue;
+        FieldContext ctx{&resolver, &c->object(), false};
+        void* self = c->type().self(c);
+        auto e = w.item < 0 || !fi->setItem ? fi->set(self, w.value, ctx)
+                                            : fi->setItem(self, static_cast<size_t>(w.item), w.value, ctx);
+        if (!e.empty()) Log::line(w.where + ": " + e);
+    }
+    return true;
+}
+
+void buildReferenced(const Component& component, std::string_view field, long item) {
+    auto& all = deferredObjects();
+    std::vector<Handle> wanted;
+    std::vector<Handle> alive;
+    for (Handle h : all) {
+        Object* o = World::get().objectAt(h);
+        const DeferredContent* d = o ? DeferredAccess::get(*o) : nullptr;
+        if (!d) continue;
+        alive.push_back(h);
+        for (const auto& w : d->waiting)
+            if (w.comp == component.handle() && w.field == field && (item < 0 || w.item < 0 || w.item == item)) {
+                wanted.push_back(h);
+                break;
+            }
+    }
+    all = std::move(alive);
+    for (Handle h : wanted)
+        if (Object* o = World::get().objectAt(h)) buildDeferred(*o);
+}
+
+Object* findByPathBuilding(std::string_view path) {
+    if (Object* o = World::get().findByPath(path, true); o && !o->awaitingBuild()) return o;
+    if (path.starts_with("/")) path.remove_prefix(1);
+    const size_t slash = path.find('/');
+    const std::string_view first = path.substr(0, slash);
+    for (Object* r : std::vector<Object*>(World::get().roots())) {
+        if (r->name() != first || r->markedForDestroy()) continue;
+        Object* o = r;
+        std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        while (o) {
+            if (o->awaitingBuild()) buildDeferred(*o);
+            if (rest.empty()) return o;
+            const size_t next = rest.find('/');
+            o = o->findChild(rest.substr(0, next));
+            rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next + 1);
+        }
+    }
+    return nullptr;
 }
 
 Object* instantiatePrefab(const std::string& name, Object* parent) {

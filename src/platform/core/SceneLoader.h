@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kerb {
 
 class Object;
+class Component;
 
 /// Scene, prefab and settings files larger than this are refused unread.
 constexpr size_t kMaxSceneFileBytes = 16u << 20;
@@ -51,6 +53,18 @@ private:
     float progress_ = 0.f;
     bool committed_ = false;
 };
+
+/// Builds the contents of a deferred entry (`"deferred": true`) now. An inactive object stays
+/// inactive and gets no hooks; its activation creates them. Fields elsewhere that point into it
+/// are set. False, with one log line, when its contents cannot be built: it stays empty.
+/// Activating an object that awaits its build calls this first.
+bool buildDeferred(Object& o);
+/// Builds the deferred objects that `field` of `component` points into (only those of list item
+/// `item`, or all with -1), so the field's references are set.
+void buildReferenced(const Component& component, std::string_view field, long item = -1);
+/// The object at "A/B/C" from the roots, inactive included, building the deferred objects met
+/// on the way and the target itself (tools: what a path named before deferral it names now).
+Object* findByPathBuilding(std::string_view path);
 
 /// Builds prefab `name` (scenes/prefabs/NAME.json) under `parent` (nullptr for a root) and
 /// activates it; nullptr and one log line when it cannot be built.

@@ -186,6 +186,7 @@ std::string resolveObject(const Variant& v, const FieldContext& ctx, Object*& ou
     if (v.s.empty()) return {};
     if (ctx.refs) {
         out = ctx.refs->resolve(v.s, ctx.owner);
+        if (!out && ctx.refs->awaits(v.s, ctx.owner)) return {};
     } else {
         out = World::get().findByPath(v.s);
     }

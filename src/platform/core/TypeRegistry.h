@@ -24,6 +24,9 @@ namespace kerb {
 struct RefResolver {
     virtual ~RefResolver() = default;
     virtual Object* resolve(std::string_view path, Object* owner) const = 0;
+    /// True when `path` leads into (or names) an object whose contents are not built yet (a
+    /// deferred scene entry): the reference stays empty and is set once that object is built.
+    virtual bool awaits(std::string_view /*path*/, Object* /*owner*/) const { return false; }
 };
 
 /// How a value is handed to a field: scene files are strict; the console may convert numbers
@@ -42,6 +45,8 @@ struct FieldInfo {
     bool isReference = false;  // set after all objects of a load exist
     // Return an empty string on success, else what was wrong with the value.
     std::function<std::string(void* self, const Variant& v, const FieldContext& ctx)> set;
+    /// List fields only: sets item `index` alone (an index past the end is an error).
+    std::function<std::string(void* self, size_t index, const Variant& v, const FieldContext& ctx)> setItem;
     std::function<Variant(const void* self)> get;
     // The object a reference field points at (nullptr for other fields or an empty reference).
     std::function<Object*(const void* self)> object;
@@ -223,6 +228,10 @@ struct FieldTraits<Ref<C>> {
             return {};
         }
         C* comp = o->getComponent<C>();
+        if (!comp && c.refs && c.refs->awaits(v.s, c.owner)) {
+            f = Ref<C>();
+            return {};
+        }
         if (!comp) return "object '" + o->path() + "' has no " + typeInfoOf<C>().name;
         f = Ref<C>(comp);
         return {};
@@ -250,6 +259,14 @@ struct FieldTraits<std::vector<E>> {
             if (!e.empty()) return "item " + std::to_string(i) + ": " + e;
         }
         f = std::move(out);
+        return {};
+    }
+    static std::string setItem(std::vector<E>& f, size_t i, const Variant& v, const FieldContext& c) {
+        if (i >= f.size()) return "item " + std::to_string(i) + ": past the end of the list";
+        E x{};
+        auto e = FieldTraits<E>::set(x, v, c);
+        if (!e.empty()) return "item " + std::to_string(i) + ": " + e;
+        f[i] = std::move(x);
         return {};
     }
     static Variant get(const std::vector<E>& f) {
@@ -306,6 +323,10 @@ FieldInfo makeField(const char* name, F Owner::*member) {
         return Tr::set(static_cast<Owner*>(self)->*member, v, c);
     };
     fi.get = [member](const void* self) { return Tr::get(static_cast<const Owner*>(self)->*member); };
+    if constexpr (requires(F& x, const Variant& v, const FieldContext& c) { Tr::setItem(x, size_t{}, v, c); })
+        fi.setItem = [member](void* self, size_t i, const Variant& v, const FieldContext& c) {
+            return Tr::setItem(static_cast<Owner*>(self)->*member, i, v, c);
+        };
     if constexpr (requires(const F& x) { Tr::object(x); })
         fi.object = [member](const void* self) { return Tr::object(static_cast<const Owner*>(self)->*member); };
     if constexpr (requires(const F& x) { Tr::component(x); })

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/Time.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -63,17 +64,37 @@ void World::discardStaged(Object* root) {
     deleteObject(root);
 }
 
+void World::markInScene(Object& o) {
+    o.inScene_ = true;
+    o.activeInHierarchy_ = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
+    syncIndex(o);
+    for (Object* c : o.children_) markInScene(*c);
+}
+
+void World::adoptStaged(Object& from, Object& into) {
+    KERB_INVARIANT(!from.inScene_ && !from.parent_ && into.inScene_, "a staged root moves onto an object of the scene");
+    for (auto& c : from.components_) {
+        c->object_ = &into;
+        c->order_ = static_cast<uint32_t>(into.components_.size());
+        into.components_.push_back(std::move(c));
+    }
+    from.components_.clear();
+    sceneOrderChanged(false);
+    for (Object* ch : from.children_) {
+        ch->parent_ = &into;
+        into.children_.push_back(ch);
+        markInScene(*ch);
+    }
+    from.children_.clear();
+    syncIndex(into);
+    discardStaged(&from);
+}
+
 void World::commitStaged(const std::vector<Object*>& roots) {
-    std::function<void(Object&)> mark = [&](Object& o) {
-        o.inScene_ = true;
-        o.activeInHierarchy_ = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
-        syncIndex(o);
-        for (Object* c : o.children_) mark(*c);
-    };
     sceneOrderChanged(false);
     for (Object* r : roots) {
         KERB_INVARIANT(!r->inScene_, "a staged object is committed to the scene once");
-        mark(*r);
+        markInScene(*r);
         if (!r->parent_) roots_.push_back(r);
     }
     std::vector<Handle> handles;
@@ -108,6 +129,13 @@ bool World::enableComponents(Object& o) {
 // Runs the creation hooks of a freshly loaded subtree whose active flags are already set.
 void World::activateLoaded(Object& o) {
     if (!o.activeInHierarchy_ || o.doomed_) return;
+    if (o.awaitingBuild()) {
+        // Built now, then activated like any object switched on.
+        o.activeInHierarchy_ = false;
+        syncIndex(o);
+        setHierarchyActive(o, true);
+        return;
+    }
     if (!enableComponents(o)) return;
     std::vector<Handle> kids;
     for (Object* ch : o.children_) kids.push_back(ch->handle_);
@@ -162,6 +190,7 @@ void World::updateLive(Object& o) {
 
 void World::setHierarchyActive(Object& o, bool active) {
     if (o.activeInHierarchy_ == active || o.doomed_) return;
+    if (active && o.awaitingBuild()) buildDeferred(o);
     o.activeInHierarchy_ = active;
     syncIndex(o);
     if (active) {

@@ -84,6 +84,10 @@ public:
     /// Puts built roots into the scene and activates them in scene order; every object of the
     /// load is findable before the first onCreate runs.
     void commitStaged(const std::vector<Object*>& roots);
+    /// Moves the components and children of staged root `from` onto `into`, an object of the
+    /// scene (a deferred entry being built), and discards `from`. Nothing is created: `into`'s
+    /// activation creates them as usual.
+    void adoptStaged(Object& from, Object& into);
     /// Destroys every root not kept across scene changes, at once (scene replacement).
     void destroySceneObjects();
 
@@ -107,6 +111,7 @@ private:
     void updateLive(Object& o);
     void setHierarchyActive(Object& o, bool active);
     void activateLoaded(Object& o);
+    void markInScene(Object& o);
     bool enableComponents(Object& o);
     void destroyNow(Object* o);
     void runBegins();

@@ -64,7 +64,9 @@ std::string parseBinding(const Variant& v, const FieldContext& ctx, bool eventHa
         if (!ti) return "method: unknown component type '" + out.type + "'";
         const MethodInfo* mi = ti->method(out.method);
         if (!mi) return "method: " + out.type + " has no method '" + out.method + "'";
-        if (!target->getComponent(out.type)) return "target: object '" + target->path() + "' has no " + out.type;
+        // A target not built yet (a deferred entry) gets its components later.
+        const bool later = target->awaitingBuild() && ctx.refs && ctx.refs->awaits(targetV.s, ctx.owner);
+        if (!later && !target->getComponent(out.type)) return "target: object '" + target->path() + "' has no " + out.type;
         want = mi->arg;
     }
     if (!hasArg) {
@@ -99,6 +101,7 @@ bool invokeBinding(const UiBinding& b, const Variant& eventValue) {
         return true;
     }
     Component* c = o->getComponent(b.type);
+    if (!c && o->awaitingBuild()) return false;  // not built, so nothing there to call: as on any inactive object
     if (!c || !c->callMethod(b.method, arg)) {
         Log::line("UI binding " + b.type + "." + b.method + ": " + o->path() + " has no " + b.type);
         return false;

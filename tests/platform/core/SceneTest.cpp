@@ -197,6 +197,11 @@ TEST_F(SceneTest, EveryBadSceneFileFailsWithOneMessageAndLeavesNothingBehind) {
         {"prefab cycle", R"({"objects": [{"prefab": "loop"}]})", {"nested too deep"}},
         {"bad override", R"({"objects": [{"prefab": "gate", "overrides": {"Nope": {"active": false}}}]})", {"no child 'Nope'"}},
         {"vector size", R"({"objects": [{"name": "A", "position": [1, 2]}]})", {"position", "3 numbers"}},
+        {"deferred without a name", R"({"objects": [{"prefab": "gate", "deferred": true}]})", {"deferred", "\"name\""}},
+        {"deferred not a flag", R"({"objects": [{"name": "A", "deferred": 1}]})", {"deferred: expected true or false"}},
+        {"deferred missing prefab", R"({"objects": [{"name": "A", "prefab": "nothing", "deferred": true}]})",
+         {"A", "prefab 'nothing' is missing"}},
+        {"deferred unknown key", R"({"objects": [{"name": "A", "deferred": true, "colour": 1}]})", {"A", "unknown key 'colour'"}},
     };
     ASSERT_TRUE(sm().loadNow("First").ok());
     const size_t before = world().objectCount();
