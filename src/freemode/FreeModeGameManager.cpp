@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "menus/SceneNames.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Application.h"
@@ -10,6 +12,7 @@
 #include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/core/World.h"
 #include "platform/ui/Toggle.h"
 #include "platform/vehicles/VehicleController.h"
@@ -105,7 +108,33 @@ void FreeModeGameManager::onBegin() {
 }
 
 void FreeModeGameManager::onFrame() {
-    if (Object* t = target.get()) object().setPosition(t->position());
+    if (Object* t = target.get()) {
+        object().setPosition(t->position());
+        noteSafeSpot(*t);
+    }
+}
+
+namespace {
+// Heading from the forward axis laid flat: a car on its roof or side keeps the way it faced.
+float headingOf(const Object& car) {
+    const vec3 f = car.rotation() * vec3(0.f, 0.f, 1.f);
+    if (f.x * f.x + f.z * f.z < 1e-4f) return car.eulerAngles().y;  // nose straight up or down
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+}  // namespace
+
+void FreeModeGameManager::noteSafeSpot(Object& car) {
+    const vec3 up = car.rotation() * vec3(0.f, 1.f, 0.f);
+    if (up.y < 0.8f || car.position().y < kOffWorldHeight) return;
+    const auto* v = car.getComponent<VehicleController>();
+    if (!v) return;
+    int grounded = 0;
+    for (const auto& w : v->wheels())
+        if (const WheelCollider* wc = w.get(); wc && wc->isGrounded()) ++grounded;
+    if (grounded < 3) return;
+    hasSafeSpot_ = true;
+    safeSpot_ = car.position();
+    safeHeading_ = headingOf(car);
 }
 
 void FreeModeGameManager::switchCameraFunction() {
@@ -146,7 +175,20 @@ void FreeModeGameManager::ResetCar1() {
     Object* car = target.get();
     if (!car) return;
     // From where the manager stood at the last frame, so two presses in one frame lift once.
-    car->setPosition(object().position() + vec3(0.f, kResetLift, 0.f));
+    vec3 at = object().position();
+    float heading = headingOf(*car);
+    // Fallen off the world: lifting 3 m would leave it falling, so back to where it last stood.
+    if (at.y < kOffWorldHeight && hasSafeSpot_) {
+        at = safeSpot_;
+        heading = safeHeading_;
+    }
+    car->setPosition(at + vec3(0.f, kResetLift, 0.f));
+    // Upright and at rest: a car reset on its roof would otherwise land on its roof again.
+    car->setEulerAngles({0.f, heading, 0.f});
+    if (auto* rb = car->getComponent<Rigidbody>()) {
+        rb->setVelocity(vec3(0.f));
+        rb->setAngularVelocity(vec3(0.f));
+    }
 }
 
 void FreeModeGameManager::SettingTootgle() {

@@ -9,6 +9,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -39,6 +40,8 @@ public:
 
     static constexpr int kLevelEarning = 150;
     static constexpr float kResetLift = 3.f;       // metres
+    // Below this height the vehicle has left the drivable world (metres).
+    static constexpr float kOffWorldHeight = -5.f;
     static constexpr double kRestartDelay = 2.0;   // seconds of game time
     // Follow distance and height of the two chase views, metres.
     static constexpr float kFarDistance = 8.18f, kFarHeight = 4.62f;
@@ -70,6 +73,11 @@ public:
 
 private:
     Routine Wait();
+    /// Remembers where the vehicle last stood upright on its wheels, for a reset off the world.
+    void noteSafeSpot(Object& car);
+    bool hasSafeSpot_ = false;
+    vec3 safeSpot_{0.f};
+    float safeHeading_ = 0.f;
 };
 
 }  // namespace kerb

@@ -1,5 +1,7 @@
 #include "freemode/FreeModeKeys.h"
 
+#include <cmath>
+
 #include "freemode/FreeModeGameManager.h"
 #include "freemode/GetPoints.h"
 #include "platform/core/Object.h"
@@ -36,6 +38,23 @@ void PointsLabel::onFrame() {
     if (score == shown_) return;
     shown_ = score;
     if (Text* t = object().getComponent<Text>()) t->text = std::to_string(score) + " PTS";
+}
+
+}  // namespace kerb
+
+namespace kerb {
+
+void GateDistanceLabel::describe(TypeBuilder<GateDistanceLabel>& t) { t.field("gate", &GateDistanceLabel::gate); }
+
+void GateDistanceLabel::onFrame() {
+    const FreeModeGameManager* m = FreeModeGameManager::instance.get();
+    const Object* car = m ? m->target.get() : nullptr;
+    const Object* g = gate.get();
+    if (!car || !g) return;
+    const int metres = static_cast<int>(std::lround(glm::length(g->position() - car->position())));
+    if (metres == shown_) return;
+    shown_ = metres;
+    if (Text* t = object().getComponent<Text>()) t->text = "GATE " + std::to_string(metres) + " m";
 }
 
 }  // namespace kerb

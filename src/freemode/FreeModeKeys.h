@@ -25,4 +25,17 @@ private:
     int shown_ = -1;
 };
 
+/// Shows how far the finish gate is from the driven vehicle ("GATE 412 m"), so a player who
+/// lost the arrow still knows whether they are getting closer.
+class GateDistanceLabel : public Component {
+public:
+    ObjectRef gate;
+
+    void onFrame() override;
+    static void describe(TypeBuilder<GateDistanceLabel>& t);
+
+private:
+    int shown_ = -1;
+};
+
 }  // namespace kerb

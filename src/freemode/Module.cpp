@@ -20,6 +20,7 @@ void registerTypes(TypeRegistry& types) {
     types.add<FreeModeFinish>("FreeModeFinish");
     types.add<FreeModeKeys>("FreeModeKeys");
     types.add<PointsLabel>("PointsLabel");
+    types.add<GateDistanceLabel>("GateDistanceLabel");
     types.add<FreeRoamLauncher>("FreeRoamLauncher");
     types.add<GetPoints>("GetPoints");
     types.add<BreakBarriersScript>("BreakBarriersScript");

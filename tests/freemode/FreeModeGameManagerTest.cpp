@@ -121,6 +121,34 @@ TEST_F(FreeModeGameManagerTest, ResetLiftsThreeMetresFromWhereTheManagerStoodLas
     EXPECT_NEAR(cars[0]->position().x, 6.f, 1e-4f);
 }
 
+TEST_F(FreeModeGameManagerTest, ResetStandsTheVehicleUprightAtRestFacingTheWayItFaced) {
+    struct Case {
+        const char* what;
+        vec3 euler;
+    };
+    const Case cases[] = {{"upright", {0.f, 90.f, 0.f}},
+                          {"on its roof", {0.f, 90.f, 180.f}},
+                          {"on its side, nose down", {30.f, 90.f, 90.f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        build(1);
+        auto* rb = cars[0]->addComponent<Rigidbody>();
+        cars[0]->setPosition({5.f, 0.f, 5.f});
+        cars[0]->setEulerAngles(c.euler);
+        rb->setVelocity({0.f, -4.f, 3.f});
+        frames(1);
+        const float stood = m->object().position().y;  // the body fell a little in that frame
+        m->ResetCar1();
+        EXPECT_NEAR(cars[0]->position().y, stood + 3.f, 1e-4f);
+        const vec3 up = cars[0]->rotation() * vec3(0.f, 1.f, 0.f);
+        EXPECT_NEAR(up.y, 1.f, 1e-4f);
+        const vec3 forward = cars[0]->rotation() * vec3(0.f, 0.f, 1.f);
+        EXPECT_NEAR(forward.x, 1.f, 1e-3f);  // still facing +x (heading 90)
+        EXPECT_NEAR(glm::length(rb->velocity()), 0.f, 1e-4f);
+    }
+}
+
 TEST_F(FreeModeGameManagerTest, PauseStopsTimeAndResumeBringsItBack) {
     build(1);
     m->PauseButton();
