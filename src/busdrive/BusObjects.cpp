@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/vehicles/VehicleController.h"
 
 namespace kerb::bus {
 
@@ -39,6 +40,19 @@ Object* carsParent() { return World::get().find("Cars"); }
 void setFrozen(Object* car, bool frozen) {
     if (!car) return;
     if (Rigidbody* rb = car->getComponent<Rigidbody>()) rb->setKinematic(frozen);
+}
+
+bool isFrozen(const Object* car) {
+    const Rigidbody* rb = car ? car->getComponent<Rigidbody>() : nullptr;
+    return rb && rb->isKinematic;
+}
+
+void setResetPoint(vec3 position, quat rotation) {
+    Object* cars = carsParent();
+    if (!cars) return;
+    const float heading = eulerDegFromQuat(rotation).y;
+    for (size_t k = 0; k < cars->childCount(); ++k)
+        if (auto* v = cars->child(k)->getComponent<VehicleController>()) v->setResetPose(position, heading);
 }
 
 }  // namespace kerb::bus

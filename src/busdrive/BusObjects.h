@@ -30,5 +30,10 @@ void stopSound(std::string_view name);
 Object* carsParent();
 /// Freezes (kinematic) or releases the rigid body of `car`, if it has one.
 void setFrozen(Object* car, bool frozen);
+/// True when `car` has a rigid body that is frozen (parked in a bay).
+bool isFrozen(const Object* car);
+/// Where a reset puts every bus of "Cars" from now on: upright at `position` (where the bus's
+/// origin goes), facing as `rotation` does.
+void setResetPoint(vec3 position, quat rotation);
 
 }  // namespace kerb::bus

@@ -10,6 +10,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Text.h"
 #include "platform/vehicles/VehicleController.h"
@@ -122,6 +123,7 @@ void GameplayScript::placeBuses(Object& level) {
     Object* start = level.findChild("StartPoint");
     Object* cars = bus::carsParent();
     if (!start || !cars) return;
+    bus::setResetPoint(start->position(), start->rotation());
     for (size_t k = 0; k < cars->childCount(); ++k) {
         Object* car = cars->child(k);
         car->setPosition(start->position());
@@ -143,6 +145,12 @@ void GameplayScript::onFrame() {
             ShowGameOver();
         }
     }
+    // R does what the RESET button does, while the level runs and the button is on screen (a
+    // stunt's slow motion hides it).
+    const Object* reset = resetbutton.get();
+    if (Input::keyDown("r") && isGameStarted && !isGameComplete && !paused && Time::timeScale() > 0.f && reset &&
+        reset->activeInHierarchy())
+        ResetButtonClicked();
     speedvalue = static_cast<int>(keys::BusSpeed.read());
     setText(speed, speedvalue < 0 ? std::string("0") : std::to_string(speedvalue));
     if (game_complete) {
@@ -234,11 +242,15 @@ void GameplayScript::powerup() {
 void GameplayScript::ResetButtonClicked() {
     bus::playButtonClick();
     for (VehicleManager* m : world().findComponents<VehicleManager>())
-        if (m->isActiveAndEnabled() && m->currentVehicle())
-            if (auto* in = m->currentVehicle()->object().getComponent<VehicleStandardInput>()) {
+        if (m->isActiveAndEnabled() && m->currentVehicle()) {
+            Object& car = m->currentVehicle()->object();
+            // A bus parked in a bay stays there: the bay holds it until its passenger is off.
+            if (bus::isFrozen(&car)) return;
+            if (auto* in = car.getComponent<VehicleStandardInput>()) {
                 in->ResetCar();
                 return;
             }
+        }
 }
 
 }  // namespace kerb

@@ -45,7 +45,8 @@ public:
     /// What each level asks for, shown on the objective panel's `objectiveText`.
     std::vector<std::string> objectives;
     Ref<Text> objectiveText;
-    /// Resets the bus upright where it is; hidden during a stunt's slow motion.
+    /// Puts the bus back upright on the road, at the start or the last stop it left (R does the
+    /// same); hidden during a stunt's slow motion.
     ObjectRef resetbutton;
     float timer = 0.f;
     float CountInterval = 0.f;

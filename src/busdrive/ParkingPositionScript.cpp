@@ -116,6 +116,16 @@ void ParkingPositionScript::DriveBusAgain() {
     bus::show(MainCamera);
     bus::hide(ParkingCamera);
     freezeBuses(false);
+    // From here on a reset brings the bus back to this stop, facing on along the road, at the
+    // height it stood in the bay.
+    vec3 stop = object().position();
+    if (const Object* cars = bus::carsParent())
+        for (size_t k = 0; k < cars->childCount(); ++k)
+            if (const Object* car = cars->child(k); car->activeInHierarchy()) {
+                stop.y = car->position().y;
+                break;
+            }
+    bus::setResetPoint(stop, object().rotation());
     bus::show(FinalPosition);
     world().destroy(&object());
 }

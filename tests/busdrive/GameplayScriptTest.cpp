@@ -98,7 +98,9 @@ TEST_F(GameplayScriptTest, TheClockFailsTheLevelOnTheFirstFrameAtZeroUnlessCompl
         EXPECT_FALSE(failDialog->activeSelf());
         frames(1);  // ...and the next one, the first that finds it there, fails the level
         EXPECT_EQ(failDialog->activeSelf(), c.fails) << c.completeFirst << c.paused;
-        if (c.paused) EXPECT_GT(hud->currentTime, 0.f);  // the clock held
+        if (c.paused) {
+            EXPECT_GT(hud->currentTime, 0.f);  // the clock held
+        }
         if (c.fails) {
             EXPECT_EQ(gfTime->text, timeText->text);
             EXPECT_FALSE(left->activeSelf());

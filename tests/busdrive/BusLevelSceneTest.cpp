@@ -1,0 +1,132 @@
+// The shipped bus level 1 played as a player does: the keys drive from OK while a notice counts
+// down to the on-screen buttons, and a reset (R or the RESET button) puts the bus upright on the
+// road at the start, or at the last stop it left, and changes nothing else of the level.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../platform/core/CoreFixture.h"
+#include "busdrive/GameplayScript.h"
+#include "busdrive/ObjectiveDialogScript.h"
+#include "busdrive/ParkingPositionScript.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Text.h"
+#include "state/Keys.h"
+
+namespace kerb::test {
+namespace {
+
+class BusLevelSceneTest : public ShippedScenesTest {
+protected:
+    void SetUp() override {
+        ShippedScenesTest::SetUp();
+        keys::CurrentLevel.write(1);
+        keys::info.write(1);
+        ASSERT_TRUE(SceneManager::get().loadNow("MainMenu").ok());  // the bus family's way in
+        ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
+        frames(2);
+        hud = world().findComponent<GameplayScript>();
+        dialog = world().findComponent<ObjectiveDialogScript>();
+        bus = world().findByPath("City/Cars/Bus1");
+        level = world().findByPath("City/Levels/Level1");
+        ASSERT_TRUE(hud && dialog && bus && level);
+    }
+    void TearDown() override {
+        Input::setKey("r", false);
+        Input::setKey("up", false);
+        Time::setTimeScale(1.f);
+        ShippedScenesTest::TearDown();
+    }
+    static void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    void pressR() {
+        Input::setKey("r", true);
+        frames(1);
+        Input::setKey("r", false);
+    }
+    /// Wedged on its side on the grass between two streets.
+    void wreck() {
+        bus->setPosition({-20.f, 1.5f, -20.f});
+        bus->setEulerAngles({0.f, 130.f, 85.f});
+        frames(30);
+    }
+    void expectBackOnTheRoad(vec3 at, float heading) {
+        EXPECT_NEAR(bus->position().x, at.x, 0.3f);
+        EXPECT_NEAR(bus->position().z, at.z, 0.5f);
+        EXPECT_LT(bus->position().y, 1.f) << "settled on its wheels";
+        EXPECT_GT(bus->up().y, 0.99f) << "upright";
+        EXPECT_NEAR(std::remainder(bus->eulerAngles().y - heading, 360.f), 0.f, 1.f);
+    }
+
+    GameplayScript* hud = nullptr;
+    ObjectiveDialogScript* dialog = nullptr;
+    Object *bus = nullptr, *level = nullptr;
+};
+
+TEST_F(BusLevelSceneTest, TheKeysDriveFromOkWhileTheNoticeCountsDownToTheButtons) {
+    Object* notice = world().findByPath("City/BusHUD/ReadyNotice");
+    Object* buttons = world().findByPath("City/BusHUD/GameButtons");
+    ASSERT_TRUE(notice && buttons);
+    EXPECT_FALSE(notice->activeSelf());
+    dialog->OkButtonClicked();
+    frames(1);
+    EXPECT_TRUE(notice->activeSelf());
+    EXPECT_NE(notice->getComponent<Text>()->text.find("BUTTONS IN 10"), std::string::npos);
+    Input::setKey("up", true);
+    seconds(3.0);
+    EXPECT_GT(keys::BusSpeed.read(), 3.f) << "the arrow keys drive before the buttons show";
+    EXPECT_NE(notice->getComponent<Text>()->text.find("BUTTONS IN 7"), std::string::npos);
+    EXPECT_FALSE(buttons->activeSelf());
+    Input::setKey("up", false);
+    seconds(7.3);
+    EXPECT_TRUE(buttons->activeSelf());
+    EXPECT_FALSE(notice->activeSelf());
+}
+
+TEST_F(BusLevelSceneTest, ResetPutsTheBusOnTheRoadAtTheStartThenAtTheLastStopAndChangesNothingElse) {
+    Object* start = level->findChild("StartPoint");
+    Object* stop = level->findChild("Stop1");
+    Object* final = level->findChild("Final");
+    ASSERT_TRUE(start && stop && final);
+    const vec3 stopAt = stop->position();
+
+    pressR();  // before OK the level is frozen: nothing moves
+    frames(5);
+    EXPECT_NEAR(glm::length(bus->position() - start->position()), 0.f, 0.01f);
+
+    dialog->OkButtonClicked();
+    frames(5);
+    wreck();
+    const float clock = hud->currentTime;
+    pressR();
+    frames(90);
+    expectBackOnTheRoad(start->position(), 0.f);
+    EXPECT_LT(hud->currentTime, clock) << "the clock goes on";
+    EXPECT_TRUE(stop->activeSelf());
+    EXPECT_FALSE(final->activeSelf());
+
+    // Parked in the stop: a reset leaves the bus where the bay holds it.
+    bus->setPosition(stopAt + vec3(0.f, 0.3f, 0.f));
+    frames(90);
+    auto* bay = stop->getComponent<ParkingPositionScript>();
+    ASSERT_TRUE(bay && bay->isReadyTostartParking);
+    world().findComponent<GameplayScript>()->ResetButtonClicked();
+    frames(5);
+    EXPECT_NEAR(bus->position().z, stopAt.z, 0.05f);
+
+    // The passenger off, the bus goes on; a wreck now is put right at the stop.
+    bay->DoorOpenButtonClicked();
+    for (int k = 0; k < 60 * 30 && world().findByPath("City/Levels/Level1/Stop1"); ++k) frames(1);
+    ASSERT_EQ(world().findByPath("City/Levels/Level1/Stop1"), nullptr) << "the passenger got off";
+    EXPECT_FALSE(bus->getComponent<Rigidbody>()->isKinematic);
+    EXPECT_TRUE(final->activeSelf());
+    wreck();
+    hud->ResetButtonClicked();
+    frames(90);
+    expectBackOnTheRoad(stopAt, 0.f);
+    EXPECT_TRUE(final->activeSelf());
+    EXPECT_FALSE(world().findByPath("City/BusHUD/GameCompleteDialog")->activeSelf());
+}
+
+}  // namespace
+}  // namespace kerb::test
