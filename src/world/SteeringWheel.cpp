@@ -86,21 +86,32 @@ void SteeringWheel::releaseAt(vec2 p) {
 float SteeringWheel::GetClampedValue() { return wheelAngle / maximumSteeringAngle; }
 
 void SteeringWheel::onFrame() {
-    // While something else steers (the keys, or a driver that sets the input directly), the
-    // picture shows what it does, so the wheel and the car agree.
-    const VehicleStandardInput* in = nullptr;
-    if (Object* receiver = InputController.get()) in = receiver->getComponent<VehicleStandardInput>();
+    Object* receiver = InputController.get();
+    // Several wheels may share one picture (one per bus); only the live vehicle's turns it.
+    if (receiver && !receiver->activeInHierarchy()) return;
+    const VehicleStandardInput* in = receiver ? receiver->getComponent<VehicleStandardInput>() : nullptr;
+    Graphic* picture = UI_Element.get();
     if (!wheelBeingHeld && in && in->keysSteering()) {
+        // The keys steer: the picture shows what they do and nothing is sent back. An echo would
+        // become the steering once the keys recentre and hold the car in the turn.
         wheelAngle = std::clamp(in->lastReading().steer, -1.f, 1.f) * maximumSteeringAngle;
-    } else if (!wheelBeingHeld && in && in->steerWrites() != writesAfterSend_) {
+        followedKeys_ = true;
+        if (picture) picture->object().setLocalEulerAngles(vec3(0.f, 0.f, -wheelAngle));
+        writesAfterSend_ = in->steerWrites();
+        return;
+    }
+    if (followedKeys_ && !wheelBeingHeld) wheelAngle = 0.f;  // the keys have recentred
+    followedKeys_ = false;
+    if (!wheelBeingHeld && in && in->steerWrites() != writesAfterSend_) {
+        // Something else sets the input itself (the autopilot): the picture shows it.
         wheelAngle = std::clamp(in->MySteerInput, -1.f, 1.f) * maximumSteeringAngle;
     } else if (!wheelBeingHeld && wheelAngle != 0.f) {
         const float d = wheelReleasedSpeed * Time::delta();
         if (d > std::abs(wheelAngle)) wheelAngle = 0.f;
         else wheelAngle += wheelAngle > 0.f ? -d : d;
     }
-    if (Graphic* picture = UI_Element.get()) picture->object().setLocalEulerAngles(vec3(0.f, 0.f, -wheelAngle));
-    if (Object* receiver = InputController.get()) receiver->sendMessage("SetSteerInput", Variant::number(GetClampedValue()));
+    if (picture) picture->object().setLocalEulerAngles(vec3(0.f, 0.f, -wheelAngle));
+    if (receiver) receiver->sendMessage("SetSteerInput", Variant::number(GetClampedValue()));
     if (in) writesAfterSend_ = in->steerWrites();
 }
 

@@ -2,7 +2,8 @@
 // The on-screen steering wheel: a round picture the player grabs and turns with one finger. Its
 // angle follows the finger about the picture's centre, stops at maximumSteeringAngle either way,
 // springs back to the centre when released, and is sent every frame as "SetSteerInput"
-// (-1 full left .. 1 full right) to the components on InputController.
+// (-1 full left .. 1 full right) to the components on InputController. While the keys steer it
+// only shows their value.
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
@@ -54,6 +55,7 @@ public:
 
 private:
     unsigned writesAfterSend_ = 0;  // the input's steer write count just after our own send
+    bool followedKeys_ = false;     // the picture showed the keys last frame
 };
 
 }  // namespace kerb

@@ -12,18 +12,26 @@ namespace kerb {
 
 class VehicleController;
 
-/// How the steering keys turn into a steer value.
+/// How the steering keys turn into a steer value. At parking and city speeds a held key reaches
+/// full lock quickly; at speed it builds more gently and gives less lock (on top of the
+/// vehicle's own narrowing of the lock with speed); a released key recentres promptly.
 struct KeyboardSteering {
-    float buildUpTime = 0.4f;    // s from centre to full lock while a key is held
-    float releaseTime = 0.25f;   // s from full lock back to the centre once released
-    float lockHalfSpeed = 12.f;  // m/s at which the keys give half the lock they give at rest
+    float buildUpTime = 0.3f;         // s from centre to full lock at or below slowSpeed
+    float buildUpTimeAtSpeed = 0.5f;  // s from centre to full lock at or above fastSpeed
+    float slowSpeed = 10.f;           // m/s
+    float fastSpeed = 30.f;           // m/s
+    float releaseTime = 0.15f;        // s from full lock back to the centre once released
+    float lockHalfSpeed = 20.f;       // m/s at which the keys give half the lock they give at rest
 
     static void describe(StructBuilder<KeyboardSteering>& s);
 };
 
 /// One physics step of keyboard steering: the ramped value moved from `current` toward `held`
-/// (-1, 0 or 1) over `dt` seconds. Turning the other way first recentres at the release rate.
-float keyboardSteerStep(float current, float held, float dt, const KeyboardSteering& k);
+/// (-1, 0 or 1) over `dt` seconds at `speed` m/s. Turning the other way first recentres at the
+/// release rate.
+float keyboardSteerStep(float current, float held, float dt, const KeyboardSteering& k, float speed = 0.f);
+/// Seconds from centre to full lock at `speed` m/s.
+float keyboardBuildUpTime(float speed, const KeyboardSteering& k);
 /// The share of the lock (0..1) the keys reach at `speed` m/s.
 float keyboardSteerLock(float speed, const KeyboardSteering& k);
 
@@ -57,6 +65,7 @@ public:
     bool keysSteering() const { return keySteer_ != 0.f; }
 
     void onPhysicsStep() override;
+    void onFrame() override;
     static void describe(TypeBuilder<VehicleStandardInput>& t);
 
 private:
@@ -65,6 +74,8 @@ private:
     bool reversing_ = false;
     unsigned steerWrites_ = 0;
     float keySteer_ = 0.f;  // ramped keyboard steer before the speed lock, -1..1
+    float tapSteer_ = 0.f;  // a steering tap that came and went in a frame with no step
+    bool steppedThisFrame_ = false;
 };
 
 }  // namespace kerb

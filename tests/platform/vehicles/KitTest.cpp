@@ -1,6 +1,7 @@
 // The vehicle kit on its own: the pedal rule, selection, the chase camera and the waypoint mover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "VehicleFixture.h"
@@ -32,27 +33,36 @@ protected:
 
 // Keys held for a while at 50 Hz steps, then let go for a while: where the steer value is.
 TEST(KeyboardSteeringRule, BuildsUpRecentresAndNarrowsWithSpeed) {
-    const KeyboardSteering k;  // 0.4 s to full lock, 0.25 s back, half the lock at 12 m/s
+    // 0.3 s to full lock up to 10 m/s, 0.5 s from 30 m/s, 0.15 s back, half the lock at 20 m/s.
+    const KeyboardSteering k;
     struct Case {
-        float first, firstFor, then, thenFor, expected;
+        float speed, first, firstFor, then, thenFor, expected;
     };
     const Case cases[] = {
-        {1.f, 0.1f, 0.f, 0.f, 0.25f},    // a short tap turns a little, not to full lock
-        {1.f, 0.2f, 0.f, 0.f, 0.5f},
-        {-1.f, 0.4f, 0.f, 0.f, -1.f},    // full lock after 0.4 s
-        {1.f, 1.0f, 0.f, 0.f, 1.f},      // and no further
-        {1.f, 1.0f, 0.f, 0.1f, 0.6f},    // released: back toward the centre
-        {1.f, 1.0f, 0.f, 0.3f, 0.f},     // and centred within 0.25 s
-        {1.f, 1.0f, -1.f, 0.24f, 0.04f},   // the other key: back at the release rate
-        {1.f, 1.0f, -1.f, 0.44f, -0.475f}, // through the centre at 0.25 s, then builds up
+        {0.f, 1.f, 0.1f, 0.f, 0.f, 0.3333f},    // a short tap turns a share, not full lock
+        {0.f, 1.f, 0.2f, 0.f, 0.f, 0.6667f},
+        {8.f, -1.f, 0.3f, 0.f, 0.f, -1.f},      // full lock after 0.3 s at city speed
+        {0.f, 1.f, 1.0f, 0.f, 0.f, 1.f},        // and no further
+        {20.f, 1.f, 0.2f, 0.f, 0.f, 0.5f},      // 0.4 s to full lock at 72 km/h
+        {30.f, 1.f, 0.2f, 0.f, 0.f, 0.4f},      // 0.5 s from 108 km/h
+        {40.f, 1.f, 0.2f, 0.f, 0.f, 0.4f},
+        {0.f, 1.f, 1.0f, 0.f, 0.06f, 0.6f},     // released: back toward the centre
+        {0.f, 1.f, 1.0f, 0.f, 0.16f, 0.f},      // and exactly centred within 0.15 s
+        {25.f, 1.f, 1.0f, 0.f, 0.16f, 0.f},     // at any speed
+        {0.f, 1.f, 1.0f, -1.f, 0.14f, 0.0667f}, // the other key: back at the release rate
+        {0.f, 1.f, 1.0f, -1.f, 0.3f, -0.5f},    // through the centre at 0.15 s, then builds up
     };
     for (const Case& c : cases) {
         float v = 0.f;
-        for (int i = 0; i < static_cast<int>(std::lround(c.firstFor / 0.02f)); ++i) v = keyboardSteerStep(v, c.first, 0.02f, k);
-        for (int i = 0; i < static_cast<int>(std::lround(c.thenFor / 0.02f)); ++i) v = keyboardSteerStep(v, c.then, 0.02f, k);
-        EXPECT_NEAR(v, c.expected, 1e-4f) << c.first << " for " << c.firstFor << " s, then " << c.then << " for " << c.thenFor << " s";
+        for (int i = 0; i < static_cast<int>(std::lround(c.firstFor / 0.02f)); ++i) v = keyboardSteerStep(v, c.first, 0.02f, k, c.speed);
+        for (int i = 0; i < static_cast<int>(std::lround(c.thenFor / 0.02f)); ++i) v = keyboardSteerStep(v, c.then, 0.02f, k, c.speed);
+        EXPECT_NEAR(v, c.expected, 1e-3f) << c.first << " for " << c.firstFor << " s, then " << c.then << " for " << c.thenFor
+                                          << " s at " << c.speed << " m/s";
+        if (c.expected == 0.f) {
+            EXPECT_EQ(v, 0.f) << "no residue after recentring";
+        }
     }
-    const std::pair<float, float> locks[] = {{0.f, 1.f}, {12.f, 0.5f}, {-12.f, 0.5f}, {22.2f, 0.3509f}, {36.f, 0.25f}};
+    const std::pair<float, float> locks[] = {{0.f, 1.f}, {10.f, 0.8f}, {20.f, 0.5f}, {-20.f, 0.5f}, {22.2f, 0.448f}, {30.f, 0.3077f}};
     for (auto [speed, share] : locks) EXPECT_NEAR(keyboardSteerLock(speed, k), share, 1e-3f) << speed << " m/s";
 }
 
@@ -136,6 +146,23 @@ TEST_F(KitTest, KeyboardDrivesAndOnScreenControlsTakeOverWhileKeysAreIdle) {
     steps(1);
     EXPECT_FLOAT_EQ(in->lastReading().forward, 0.4f);
     EXPECT_FLOAT_EQ(in->lastReading().reverse, 0.f);
+}
+
+TEST_F(KitTest, ASteeringTapReachesTheCarEvenInAFrameWithoutAPhysicsStep) {
+    loadFlat();
+    VehicleStandardInput* in = input(1);
+    // At 120 frames a second most frames have no 50 Hz step; each tap goes down and up between
+    // two frames, at a different phase of the steps each time.
+    for (int tap = 0; tap < 8; ++tap) {
+        Input::setKey("right", true);
+        Input::setKey("right", false);
+        float most = 0.f;
+        for (int i = 0; i < 31; ++i) {
+            test::engine().frame(1.f / 120.f);
+            most = std::max(most, in->lastReading().steer);
+        }
+        EXPECT_GT(most, 0.f) << "tap " << tap << " was lost";
+    }
 }
 
 TEST_F(KitTest, WheelCollidersCanBeSwitchedOffAndOnAgain) {
