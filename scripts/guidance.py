@@ -5,6 +5,13 @@ side of the crossing, and painted arrows on the road through the turn; along a b
 its outer side and arrows through it. Rewrites the "Guidance" child of each level file named.
 
     python3 scripts/guidance.py scenes/prefabs/levels/level02.json ...
+
+With --rails it lays the stunt roads' barriers instead: a rail along each edge of every straight
+piece, the rails of two pieces meeting at a joint cut to meet each other (a rail end left standing
+out at a bend stops a car dead), a narrowing road funnelled in over a taper, and a break at a ramp
+and its gap. Rewrites the Rail entries of the level's "Props" child.
+
+    python3 scripts/guidance.py --rails scenes/prefabs/levels/level03.json
 """
 import json
 import math
@@ -147,6 +154,124 @@ def guidance(level):
     return {"name": "Guidance", "children": [{"name": "Signs", "children": signs}, {"name": "Arrows", "children": paint}]}
 
 
+RAIL_MARGIN = 0.25  # metres from the road's edge to a rail's centre line
+RAIL_OVERLAP = 0.15  # metres each rail runs on into its neighbour
+TAPER_PER_M = 5.0    # metres of funnel for each metre the road narrows on a side (at least 4)
+
+
+def straights(level):
+    """The straight pieces in driving order: start and end of the centre line, heading, half width.
+    A piece carrying a ramp starts a new run, and so does a gap between pieces."""
+    road = next(c for c in level["children"] if c.get("name") == "Road")["children"]
+    ramps = [tuple(c["position"]) for c in road if c.get("prefab") == "road/ramp"]
+    runs, run = [], []
+    for c in road:
+        if c.get("prefab") != "road/straight":
+            continue
+        pos = [float(v) for v in c.get("position", [0, 0, 0])]
+        yaw = float(c.get("rotation", [0, 0, 0])[1])
+        sx, _, sz = c.get("scale", [1, 1, 1])
+        d = (math.sin(math.radians(yaw)), math.cos(math.radians(yaw)))
+        half = sz / 2
+        piece = {"a": (pos[0] - d[0] * half, pos[2] - d[1] * half), "b": (pos[0] + d[0] * half, pos[2] + d[1] * half),
+                 "d": d, "yaw": yaw, "half": 6.0 * sx, "y": pos[1]}
+        if tuple(c["position"]) in ramps:
+            if run:
+                runs.append(run)
+            run = []
+            continue
+        if run and math.hypot(piece["a"][0] - run[-1]["b"][0], piece["a"][1] - run[-1]["b"][1]) > 1.0:
+            runs.append(run)
+            run = []
+        run.append(piece)
+    if run:
+        runs.append(run)
+    return runs
+
+
+def side_line(piece, side):
+    """Start, end and direction of a piece's rail line on one side (-1 left, 1 right)."""
+    d = piece["d"]
+    n = (d[1] * side, -d[0] * side)  # right of the way for side 1
+    o = piece["half"] - RAIL_MARGIN
+    a = (piece["a"][0] + n[0] * o, piece["a"][1] + n[1] * o)
+    b = (piece["b"][0] + n[0] * o, piece["b"][1] + n[1] * o)
+    return a, b, d, o
+
+
+def meet(p, d, q, e):
+    """Where the line through p along d crosses the line through q along e, or None if parallel."""
+    den = d[0] * e[1] - d[1] * e[0]
+    if abs(den) < 1e-6:
+        return None
+    t = ((q[0] - p[0]) * e[1] - (q[1] - p[1]) * e[0]) / den
+    return (p[0] + d[0] * t, p[1] + d[1] * t)
+
+
+def rail_points(run, side):
+    pts = []
+    for i, piece in enumerate(run):
+        a, b, d, o = side_line(piece, side)
+        if i == 0:
+            pts.append(a)
+        if i + 1 == len(run):
+            pts.append(b)
+            break
+        na, nb, nd, no = side_line(run[i + 1], side)
+        m = meet(a, d, na, nd) if abs(piece["yaw"] - run[i + 1]["yaw"]) > 0.5 else None
+        if m is not None:
+            pts.append(m)
+        elif abs(o - no) < 0.01:
+            continue  # one straight line on
+        elif o > no:
+            # Narrowing: funnel in on the wide piece, ending where the narrow one starts.
+            taper = max(4.0, TAPER_PER_M * (o - no))
+            pts.append((b[0] - d[0] * taper, b[1] - d[1] * taper))
+            pts.append(na)
+        else:
+            # Widening: open out on the wide piece, from where the narrow one ends.
+            taper = max(4.0, TAPER_PER_M * (no - o))
+            pts.append(b)
+            pts.append((na[0] + nd[0] * taper, na[1] + nd[1] * taper))
+    return pts
+
+
+def rails(level):
+    out, n = [], 1
+    for run in straights(level):
+        y = run[0]["y"]
+        for side in (-1, 1):
+            pts = rail_points(run, side)
+            for p, q in zip(pts, pts[1:]):
+                length = math.hypot(q[0] - p[0], q[1] - p[1])
+                if length < 0.05:
+                    continue
+                mid = [(p[0] + q[0]) / 2, y, (p[1] + q[1]) / 2]
+                yaw = heading([p[0], 0, p[1]], [q[0], 0, q[1]])
+                out.append(obj("road/rail", f"Rail{n}", mid, yaw, [1, 1, round(length + 2 * RAIL_OVERLAP, 3)]))
+                n += 1
+    return out
+
+
+def write_rails(path):
+    text = open(path).read()
+    level = json.loads(text)
+    props = next(c for c in level["children"] if c.get("name") == "Props")
+    kept = [c for c in props["children"] if c.get("prefab") != "road/rail"]
+    new = rails(level)
+    props["children"] = kept + new
+    # Same layout as before: one object per line inside Road and Props.
+    out = json.dumps(level, indent=1)
+    for grp in ("Road", "Props"):
+        block = next(c for c in level["children"] if c.get("name") == grp)
+        inner = ",\n".join("    " + json.dumps(c) for c in block["children"])
+        pattern = r'(\{\n   "name": "%s",\n   "children": \[\n).*?(\n   \]\n  \})' % grp
+        out = re.sub(pattern, lambda m: m.group(1) + inner + m.group(2), out, count=1, flags=re.S)
+    json.loads(out)
+    open(path, "w").write(out + "\n")
+    print(path, len(new), "rails")
+
+
 def write(path):
     text = open(path).read()
     level = json.loads(text)
@@ -172,5 +297,10 @@ def write(path):
 
 
 if __name__ == "__main__":
-    for p in sys.argv[1:]:
-        write(p)
+    args = sys.argv[1:]
+    if args and args[0] == "--rails":
+        for p in args[1:]:
+            write_rails(p)
+    else:
+        for p in args:
+            write(p)
