@@ -8,20 +8,30 @@
 
 namespace kerb {
 
-void BackKey::describe(TypeBuilder<BackKey>& t) { t.field("entries", &BackKey::entries).method("Back", &BackKey::Back); }
+void BackKey::describe(TypeBuilder<BackKey>& t) {
+    t.field("entries", &BackKey::entries)
+        .field("okEntries", &BackKey::okEntries)
+        .method("Back", &BackKey::Back)
+        .method("Ok", &BackKey::Ok);
+}
 
 void BackKey::onFrame() {
     if (Input::keyDown("escape")) Back();
+    if (Input::keyDown("return") || Input::keyDown("keypad enter") || Input::keyDown("space")) Ok();
 }
 
-void BackKey::Back() {
+void BackKey::Back() { pressFirstShowing(entries); }
+
+void BackKey::Ok() { pressFirstShowing(okEntries); }
+
+void BackKey::pressFirstShowing(const std::vector<BackKeyEntry>& list) {
     if (!Application::unopenedLink().empty()) {
         Application::dismissUnopenedLink();
         return;
     }
     // A full-screen ad has the screen: the key does not reach the scene under it.
     if (AdMediation::instance().isShowing()) return;
-    for (const BackKeyEntry& e : entries) {
+    for (const BackKeyEntry& e : list) {
         const Object* when = e.when.get();
         if (!when || !when->activeInHierarchy()) continue;
         if (Button* b = e.press.get(); b && b->isActiveAndEnabled() && b->interactable) b->Click();

@@ -3,7 +3,8 @@
 // whose `when` object is showing has its `press` button clicked, so an open dialog closes
 // before a panel goes back one screen, and a level pauses. An entry without a button only
 // swallows the key (a loading panel). A link the system could not open, shown in its own
-// dialog, is dismissed first of all.
+// dialog, is dismissed first of all. Return (or Space) works the same way through `okEntries`:
+// it presses the main button of the dialog that is showing, as a keyboard player expects.
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -24,13 +25,19 @@ struct BackKeyEntry {
 
 class BackKey : public Component {
 public:
-    std::vector<BackKeyEntry> entries;  ///< in priority order: dialogs first
+    std::vector<BackKeyEntry> entries;    ///< in priority order: dialogs first
+    std::vector<BackKeyEntry> okEntries;  ///< the same for Return and Space
 
     void onFrame() override;
     /// What one press of the back key does now.
     void Back();
+    /// What one press of Return (or Space) does now.
+    void Ok();
 
     static void describe(TypeBuilder<BackKey>& t);
+
+private:
+    void pressFirstShowing(const std::vector<BackKeyEntry>& list);
 };
 
 }  // namespace kerb
