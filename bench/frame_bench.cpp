@@ -5,8 +5,11 @@
 //   the same scene with none;
 // - "GamePlay": load time and peak memory (in child processes, so each figure is its own), built
 //   on demand against every entry built;
-// - a rendered frame of level 4 offscreen (software GL) and its draw calls, when a GL context
-//   can be made.
+// - a rendered frame of level 4 offscreen (software GL; --render for these alone) with every
+//   mesh drawn, culled, and culled with the still meshes merged, its draw calls and how many
+//   pixels differ, when a GL context can be made; the same at a small size (where pixel filling
+//   weighs less), and the most draw calls of any frame of each career level, driven through by
+//   the autopilot.
 #include <benchmark/benchmark.h>
 
 #include "BenchEngine.h"
@@ -37,6 +40,7 @@
 #include "platform/core/Settings.h"
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
+#include "platform/core/Application.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/RenderSystem.h"
@@ -305,30 +309,51 @@ void printLoads(const char* what, const LoadComparison& c) {
                 c.deferred.peakMiB / c.all.peakMiB, c.deferred.objects, c.deferred.components);
 }
 
-// Milliseconds per rendered frame of level 4 (median wall time, and CPU time of all threads) and
-// the draw calls of the last one; false without GL.
-bool renderedFrame(FrontEnd* fe, bool culling, double& ms, double& cpuMs, int& drawCalls, std::vector<uint8_t>& picture) {
+enum class Drawing { EveryMesh, Culled, Batched };
+const char* kDrawingNames[] = {"every mesh", "culled", "culled and batched"};
+
+void setDrawing(Drawing d) {
+    setDrawListCulling(d != Drawing::EveryMesh);
+    RenderSystem::get().setStaticBatching(d == Drawing::Batched);
+}
+
+RenderStats lastStats() {
+    GlRenderer* r = RenderSystem::get().renderer();
+    return r ? r->stats() : RenderStats{};
+}
+
+struct RenderedFrame {
+    double ms = 0.0, cpuMs = 0.0;  // median wall time per frame; CPU of all threads per frame
+    RenderStats calls;             // of the last frame
+    int mostCalls = 0;             // over the measured frames
+    std::vector<uint8_t> picture;  // the last frame
+};
+
+// Frames of level 4 with the autopilot, drawn one way, at the current screen size; false without GL.
+bool renderedFrame(FrontEnd* fe, Drawing drawing, RenderedFrame& out) {
     if (!fe) return false;
-    setDrawListCulling(culling);
+    setDrawing(drawing);
     if (!startLevel(4, true)) return false;
     std::vector<double> times;
     const double c0 = cpuSeconds();
     constexpr int kFrames = 90;
+    out.mostCalls = 0;
     for (int i = 0; i < kFrames; ++i) {
         fe->pumpEvents();
         const auto t0 = std::chrono::steady_clock::now();
         kerb::bench::engine().frame(kDt);
         fe->present();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        out.mostCalls = std::max(out.mostCalls, lastStats().total());
     }
-    cpuMs = (cpuSeconds() - c0) / kFrames * 1e3;
-    ms = median(times) * 1e3;
-    drawCalls = static_cast<int>(RenderSystem::get().lastList().meshes.size());
+    out.cpuMs = (cpuSeconds() - c0) / kFrames * 1e3;
+    out.ms = median(times) * 1e3;
+    out.calls = lastStats();
     int w = 0, h = 0;
-    fe->capture(picture, w, h);
+    fe->capture(out.picture, w, h);
     Autopilot::get().setOn(false);
     kerb::bench::engine().reset();
-    setDrawListCulling(true);
+    setDrawing(Drawing::Batched);
     return true;
 }
 
@@ -356,6 +381,81 @@ int trafficOnly(int runs, int only) {
     return error.empty() ? 0 : 1;
 }
 
+size_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size()) / 4;
+    size_t differ = 0;
+    for (size_t i = 0; i + 3 < a.size(); i += 4)
+        if (!std::equal(&a[i], &a[i] + 4, &b[i])) ++differ;
+    return differ;
+}
+
+// The autopilot drives each career level to its end (or two minutes) with the still meshes
+// batched, every frame drawn at a small size: the most draw calls of any frame, by kind.
+void drawCallsPerLevel(FrontEnd* fe) {
+    setDrawing(Drawing::Batched);
+    std::printf("\ndraw calls per frame, culled and batched (goal at most 300 in any frame), autopilot through each level:\n");
+    int worst = 0;
+    for (int level = 1; level <= 10; ++level) {
+        if (!startLevel(level, true)) {
+            std::printf("  level %2d: does not load\n", level);
+            continue;
+        }
+        int frames = kWarmupFrames, most = 0, mostAt = 0;
+        RenderStats atMost;
+        double sum = 0.0;
+        for (int i = 0; i < 120 * 60 && SceneManager::get().activeScene() == "GamePlay"; ++i) {
+            fe->pumpEvents();
+            kerb::bench::engine().frame(kDt);
+            fe->present();
+            const RenderStats st = lastStats();
+            sum += st.total();
+            ++frames;
+            if (st.total() > most) {
+                most = st.total();
+                atMost = st;
+                mostAt = frames;
+            }
+        }
+        worst = std::max(worst, most);
+        std::printf("  level %2d: %5d frames, mean %5.1f, most %3d at %5.1f s (%d meshes, %d batches, %d shadow, %d other)\n",
+                    level, frames - kWarmupFrames, sum / std::max(1, frames - kWarmupFrames), most, mostAt * kDt,
+                    atMost.meshDrawCalls, atMost.batchDrawCalls, atMost.shadowDrawCalls, atMost.otherDrawCalls);
+        Autopilot::get().setOn(false);
+        kerb::bench::engine().reset();
+    }
+    std::printf("  most in any measured frame of any level: %d (goal at most 300)\n", worst);
+}
+
+// The rendered figures: level 4 drawn every way at two sizes, then draw calls through each level.
+void renderFigures() {
+    auto fe = makeWindowFrontEnd(true, kDt);
+    if (fe) {
+        // Each way of drawing in turn, in the same run: every mesh is the baseline.
+        for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{320, 180}}) {
+            Application::setScreenSize(w, h);
+            RenderedFrame runs[3];
+            bool ok = true;
+            for (int k = 0; k < 3 && ok; ++k) ok = renderedFrame(fe.get(), static_cast<Drawing>(k), runs[k]);
+            if (!ok) break;
+            std::printf("\nlevel 4 rendered offscreen at %dx%d, autopilot, median of 90 frames:\n", w, h);
+            for (int k = 0; k < 3; ++k) {
+                const RenderedFrame& r = runs[k];
+                std::printf("  %-19s %6.1f ms (%6.1f ms CPU), %4d draw calls (%d meshes, %d batches, %d shadow, %d other; most %d); "
+                            "%.2fx the time, %.2fx the CPU of every mesh; %zu of %zu pixels differ from every mesh\n",
+                            kDrawingNames[k], r.ms, r.cpuMs, r.calls.total(), r.calls.meshDrawCalls, r.calls.batchDrawCalls,
+                            r.calls.shadowDrawCalls, r.calls.otherDrawCalls, r.mostCalls, r.ms / runs[0].ms, r.cpuMs / runs[0].cpuMs,
+                            pixelsDiffering(runs[0].picture, r.picture), r.picture.size() / 4);
+            }
+            if (w == 1280) std::printf("  goal: batched at most 300 draw calls and 0.5x the time of every mesh\n");
+        }
+        Application::setScreenSize(320, 180);
+        drawCallsPerLevel(fe.get());
+        Application::setScreenSize(1280, 720);
+    } else {
+        std::printf("level 4 rendered offscreen: no GL context here, skipped\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -363,6 +463,10 @@ int main(int argc, char** argv) {
     setUp();
     if (argc > 1 && std::string(argv[1]) == "--traffic") 
         return trafficOnly(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5, argc > 3 ? std::atoi(argv[3]) : 0);
+    if (argc > 1 && std::string(argv[1]) == "--render") {  // the rendered figures alone
+        renderFigures();
+        return 0;
+    }
     // First, while the process is small and nothing else has been loaded.
     const LoadComparison careerLoad = compareLoads(false, 5);
     const LoadComparison cityLoad = compareLoads(true, 5);
@@ -401,25 +505,7 @@ int main(int argc, char** argv) {
     printLoads("career level 4 (medians of 5)", careerLoad);
     printLoads("bus level 1 (medians of 5)", cityLoad);
 
-    double allMs = 0.0, allCpuMs = 0.0, frameMs = 0.0, frameCpuMs = 0.0;
-    int allCalls = 0, calls = 0;
-    auto fe = makeWindowFrontEnd(true, kDt);
-    std::vector<uint8_t> allPicture, picture;
-    // Every mesh drawn (the renderer without culling) is the baseline of the same run.
-    if (renderedFrame(fe.get(), false, allMs, allCpuMs, allCalls, allPicture) &&
-        renderedFrame(fe.get(), true, frameMs, frameCpuMs, calls, picture)) {
-        size_t differ = allPicture.size() == picture.size() ? 0 : std::max(allPicture.size(), picture.size()) / 4;
-        for (size_t i = 0; i + 3 < std::min(allPicture.size(), picture.size()); i += 4)
-            if (!std::equal(&allPicture[i], &allPicture[i] + 4, &picture[i])) ++differ;
-        std::printf("level 4 last rendered frame: %zu of %zu pixels differ between every mesh drawn and culled\n", differ,
-                    picture.size() / 4);
-        std::printf("level 4 rendered offscreen, every mesh drawn: %.1f ms per frame (%.1f ms CPU), %d draw calls\n", allMs,
-                    allCpuMs, allCalls);
-        std::printf("level 4 rendered offscreen: %.1f ms per frame (%.1f ms CPU), %d draw calls (goal at most 300); "
-                    "%.2fx the time, %.2fx the CPU of every mesh drawn (goal 0.5x)\n",
-                    frameMs, frameCpuMs, calls, frameMs / allMs, frameCpuMs / allCpuMs);
-    } else
-        std::printf("level 4 rendered offscreen: no GL context here, skipped\n");
+    renderFigures();
     if (!error.empty()) std::printf("error: %s\n", error.c_str());
     std::error_code ec;
     fs::remove(everyEntryBuilt(), ec);

@@ -8,6 +8,7 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SpriteRenderer.h"
+#include "platform/render/StaticBatches.h"
 #include "platform/render/Textures.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiSystem.h"
@@ -17,6 +18,7 @@ namespace kerb {
 void SceneDrawList::clear() {
     views.clear();
     meshes.clear();
+    batches.clear();
     sprites.clear();
     flares.clear();
     ui.clear();
@@ -93,24 +95,35 @@ void forEachLive(F&& f) {
         if (c->isActiveAndEnabled()) f(*static_cast<T*>(c));
 }
 
-void gatherMeshes(SceneDrawList& out, const Sight* sight) {
-    forEachLive<MeshRenderer>([&](const MeshRenderer& r) {
+// World box of a mesh's bounds under a model matrix: the centre moved, the half sizes through
+// |rotation x scale|.
+void worldBox(const mat4& model, const Bounds& b, vec3& c, vec3& e) {
+    const glm::mat3 m(model);
+    c = vec3(model * vec4(b.center, 1.f));
+    e = glm::abs(m[0]) * b.extents.x + glm::abs(m[1]) * b.extents.y + glm::abs(m[2]) * b.extents.z;
+}
+
+void gatherMeshes(SceneDrawList& out, const Sight* sight, StaticBatches* batches) {
+    if (batches) batches->begin();
+    forEachLive<MeshRenderer>([&](MeshRenderer& r) {
         const Object& o = r.object();
         MeshFilter* filter = o.getComponent<MeshFilter>();
         if (!filter) return;
         const auto& mesh = filter->mesh();
         if (mesh->indices.empty()) return;
+        if (batches && batches->take(r, mesh)) return;
         const mat4 model = o.localToWorld();
         if (sight) {
-            // World box of the mesh's bounds: the centre moved, the half sizes through |rotation x scale|.
-            const glm::mat3 m(model);
-            const vec3 c = vec3(model * vec4(mesh->bounds.center, 1.f));
-            const vec3 e = glm::abs(m[0]) * mesh->bounds.extents.x + glm::abs(m[1]) * mesh->bounds.extents.y +
-                           glm::abs(m[2]) * mesh->bounds.extents.z;
+            vec3 c, e;
+            worldBox(model, mesh->bounds, c, e);
             if (!sight->sees(c, e)) return;
         }
         out.meshes.push_back({mesh, model, r.color, r.unlit, r.texture, r.mappingMode(), r.tile, r.gloss});
     });
+    if (!batches) return;
+    batches->finish();
+    for (const auto& b : batches->batches())
+        if (!sight || sight->sees(b->center, b->extents)) out.batches.push_back(b);
 }
 
 void gather(SceneDrawList& out, bool& haveEnv, bool& haveLight) {
@@ -147,7 +160,7 @@ void gather(SceneDrawList& out, bool& haveEnv, bool& haveLight) {
 
 void setDrawListCulling(bool on) { gCulling = on; }
 
-void buildDrawList(SceneDrawList& out, float shadowReach) {
+void buildDrawList(SceneDrawList& out, float shadowReach, StaticBatches* batches) {
     out.clear();
     out.screenWidth = Application::screenWidth();
     out.screenHeight = Application::screenHeight();
@@ -174,9 +187,9 @@ void buildDrawList(SceneDrawList& out, float shadowReach) {
     }
     if (gCulling && !out.views.empty()) {
         const Sight sight = sightOf(out.views, cameras, out, shadowReach);
-        gatherMeshes(out, &sight);
+        gatherMeshes(out, &sight, batches);
     } else {
-        gatherMeshes(out, nullptr);
+        gatherMeshes(out, nullptr, batches);
     }
     UiSystem::get().buildDrawList(out.ui);
 }

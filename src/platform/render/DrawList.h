@@ -33,6 +33,9 @@ struct MeshDraw {
     float gloss = 0.f;
 };
 
+struct StaticBatch;
+class StaticBatches;
+
 struct SpriteDraw {
     std::string texture;
     vec3 corners[4];  // bottom-left, top-left, top-right, bottom-right, world
@@ -58,6 +61,8 @@ struct SceneDrawList {
 
     std::vector<ViewDraw> views;
     std::vector<MeshDraw> meshes;
+    /// Merged still meshes (StaticBatches) some view may see or that may cast into it.
+    std::vector<std::shared_ptr<const StaticBatch>> batches;
     std::vector<SpriteDraw> sprites;
     std::vector<FlareDraw> flares;
     UiDrawList ui;
@@ -70,7 +75,8 @@ struct SceneDrawList {
 /// when the fog there is the colour of the sky.
 /// Meshes within `shadowReach` metres of the first view are kept wherever they are: they may cast
 /// a shadow into the picture.
-void buildDrawList(SceneDrawList& out, float shadowReach = 0.f);
+/// With `batches`, still opaque meshes are drawn merged (see StaticBatches) instead of one by one.
+void buildDrawList(SceneDrawList& out, float shadowReach = 0.f, StaticBatches* batches = nullptr);
 /// Leaving unseen meshes out is on by default; off draws every mesh (comparisons, debugging).
 void setDrawListCulling(bool on);
 /// Checks the sprite of every world sprite and UI image in the world, active or not, so a

@@ -10,6 +10,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/render/StaticBatches.h"
 #include "platform/render/Textures.h"
 
 namespace kerb {
@@ -23,23 +24,60 @@ const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
+// A merged batch's vertices are in the world already and carry their member's own position,
+// normal, colour and surface, so each member is mapped and lit as if drawn alone.
+layout(location = 3) in vec3 aObj;
+layout(location = 4) in vec3 aObjNormal;
+layout(location = 5) in vec4 aColor;
+layout(location = 6) in vec4 aSurface;  // tile, gloss, mapping + 4 x unlit
+uniform int uBatch;
+uniform int uSurfaces;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMat;
 uniform vec3 uScale;
 uniform mat4 uShadowMat;
+uniform vec4 uColor;
+uniform int uUnlit;
+uniform int uMapping;
+uniform vec2 uTile;
+uniform float uGloss;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec3 vObj;
 out vec3 vObjNormal;
 out vec2 vUv;
 out vec4 vShadow;
+flat out vec4 vColor;
+flat out vec2 vTile;
+flat out float vGloss;
+flat out int vMapping;
+flat out int vUnlit;
 void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
+    vec4 w;
+    if (uBatch == 1) {
+        w = vec4(aPos, 1.0);
+        vNormal = aNormal;
+        vObj = aObj;
+        vColor = aColor;
+        vTile = aSurface.xy;
+        int s = int(aSurface.w + 0.5);
+        vUnlit = s / 4;
+        vMapping = uSurfaces == 1 ? s - 4 * (s / 4) : 0;
+        vGloss = uSurfaces == 1 ? aSurface.z : 0.0;
+        vObjNormal = aObjNormal;
+    } else {
+        w = uModel * vec4(aPos, 1.0);
+        vNormal = uNormalMat * aNormal;
+        vObj = aPos * uScale;
+        vColor = uColor;
+        vTile = uTile;
+        vUnlit = uUnlit;
+        vMapping = uMapping;
+        vGloss = uGloss;
+        vObjNormal = aNormal;
+    }
     vWorld = w.xyz;
-    vNormal = uNormalMat * aNormal;
-    vObj = aPos * uScale;
-    vObjNormal = aNormal;
     vUv = aUv;
     vShadow = uShadowMat * w;
     gl_Position = uViewProj * w;
@@ -52,7 +90,11 @@ in vec3 vObj;
 in vec3 vObjNormal;
 in vec2 vUv;
 in vec4 vShadow;
-uniform vec4 uColor;
+flat in vec4 vColor;
+flat in vec2 vTile;
+flat in float vGloss;
+flat in int vMapping;
+flat in int vUnlit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -60,11 +102,7 @@ uniform vec3 uCamPos;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform int uFogOn;
-uniform int uUnlit;
 uniform sampler2D uTex;
-uniform int uMapping;
-uniform vec2 uTile;
-uniform float uGloss;
 uniform int uShadowOn;
 uniform highp sampler2DShadow uShadowMap;
 out vec4 frag;
@@ -84,27 +122,27 @@ float shadowAt(vec3 n) {
 }
 
 void main() {
-    vec3 base = uColor.rgb;
+    vec3 base = vColor.rgb;
     vec3 an = abs(normalize(vObjNormal));
     bool up = an.y > max(an.x, an.z);
     bool roof = false;
-    if (uMapping == 0) {
-        vec4 t = texture(uTex, vUv * uTile);
-        base = mix(t.rgb, t.rgb * uColor.rgb, t.a);
+    if (vMapping == 0) {
+        vec4 t = texture(uTex, vUv * vTile);
+        base = mix(t.rgb, t.rgb * vColor.rgb, t.a);
     } else {
         vec2 uv;
-        if (up) uv = vObj.xz / uTile + 0.5;
-        else uv = vec2(an.x > an.z ? vObj.z : vObj.x, vWorld.y) / uTile;
-        if (uMapping == 2 && up) {
+        if (up) uv = vObj.xz / vTile + 0.5;
+        else uv = vec2(an.x > an.z ? vObj.z : vObj.x, vWorld.y) / vTile;
+        if (vMapping == 2 && up) {
             roof = true;
-            base = uColor.rgb * 0.55;
+            base = vColor.rgb * 0.55;
         } else {
             vec4 t = texture(uTex, vec2(uv.x, -uv.y));
-            base = mix(t.rgb, t.rgb * uColor.rgb, t.a);
+            base = mix(t.rgb, t.rgb * vColor.rgb, t.a);
         }
     }
     vec3 c = base;
-    if (uUnlit == 0) {
+    if (vUnlit == 0) {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         vec3 toLight = -uLightDir;
@@ -113,11 +151,11 @@ void main() {
         // Sky light from above, bounce light from below.
         vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
         c = base * (ambient + uLightColor * ndl * sh);
-        if (uGloss > 0.0) {
+        if (vGloss > 0.0) {
             vec3 v = normalize(uCamPos - vWorld);
             vec3 h = normalize(toLight + v);
-            float spec = pow(max(dot(n, h), 0.0), 8.0 + 120.0 * uGloss) * uGloss * sh;
-            float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * 0.25 * uGloss;
+            float spec = pow(max(dot(n, h), 0.0), 8.0 + 120.0 * vGloss) * vGloss * sh;
+            float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * 0.25 * vGloss;
             c += uLightColor * spec + uAmbient * rim;
         }
     }
@@ -126,7 +164,7 @@ void main() {
         float f = clamp((d - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
         c = mix(c, uFogColor, f * f * (3.0 - 2.0 * f));
     }
-    frag = vec4(c, uColor.a);
+    frag = vec4(c, vColor.a);
 })";
 
 // Depth from the sun, for the shadow map.
@@ -291,18 +329,26 @@ struct GlRenderer::Impl {
         uint64_t lastUsed = 0;
     };
     std::map<const Mesh*, GpuMesh> meshes;
+    struct GpuBatch {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei count = 0;
+        std::weak_ptr<const StaticBatch> source;
+    };
+    std::map<const StaticBatch*, GpuBatch> batches;
+    RenderStats stats;
     std::map<std::string, std::pair<GLuint, bool>> textures;  // name -> (texture, alpha only)
 
     // Uniform locations.
     GLint mModel = -1, mViewProj = -1, mNormalMat = -1, mColor = -1, mLightDir = -1, mLightColor = -1, mAmbient = -1,
           mCamPos = -1, mFogColor = -1, mFogRange = -1, mFogOn = -1, mUnlit = -1, mScale = -1, mShadowMat = -1, mTex = -1,
-          mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1;
+          mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1, mBatch = -1, mSurfaces = -1;
     GLint qMvp = -1, qTex = -1, qAlpha = -1;
     GLint dMvp = -1;
     GLint sInvViewProj = -1, sCamPos = -1, sSky = -1, sSunDir = -1, sSunColor = -1, sHorizon = -1, sClouds = -1, sShift = -1;
 
     ~Impl() {
         for (auto& [k, m] : meshes) release(m);
+        for (auto& [k, b] : batches) release(b);
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.first);
         releaseFramebuffers();
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
@@ -315,11 +361,46 @@ struct GlRenderer::Impl {
             if (p) glDeleteProgram(p);
     }
 
-    static void release(GpuMesh& m) {
+    template <class G>
+    static void release(G& m) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
         if (m.vbo) glDeleteBuffers(1, &m.vbo);
         if (m.ibo) glDeleteBuffers(1, &m.ibo);
-        m = GpuMesh{};
+        m = G{};
+    }
+
+    // A batch never changes once built (a changed one is a new batch), so it is uploaded once.
+    GpuBatch& upload(const std::shared_ptr<const StaticBatch>& batch) {
+        GpuBatch& g = batches[batch.get()];
+        if (g.vao && g.source.lock() == batch) return g;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+        }
+        g.source = batch;
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch->vertices.size() * sizeof(BatchVertex)),
+                     batch->vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch->indices.size() * sizeof(uint32_t)),
+                     batch->indices.data(), GL_STATIC_DRAW);
+        const GLsizei stride = sizeof(BatchVertex);
+        const auto attrib = [&](GLuint loc, GLint n, size_t offset) {
+            glEnableVertexAttribArray(loc);
+            glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+        };
+        attrib(0, 3, offsetof(BatchVertex, pos));
+        attrib(1, 3, offsetof(BatchVertex, normal));
+        attrib(2, 2, offsetof(BatchVertex, uv));
+        attrib(3, 3, offsetof(BatchVertex, obj));
+        attrib(4, 3, offsetof(BatchVertex, objNormal));
+        attrib(5, 4, offsetof(BatchVertex, color));
+        attrib(6, 4, offsetof(BatchVertex, surface));
+        glBindVertexArray(0);
+        g.count = static_cast<GLsizei>(batch->indices.size());
+        return g;
     }
 
     void releaseFramebuffers() {
@@ -459,6 +540,14 @@ struct GlRenderer::Impl {
     }
 
     void collectGarbage() {
+        for (auto it = batches.begin(); it != batches.end();) {
+            if (it->second.source.expired()) {
+                release(it->second);
+                it = batches.erase(it);
+            } else {
+                ++it;
+            }
+        }
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (it->second.source.expired() || frame - it->second.lastUsed > 600) {
                 release(it->second);
@@ -518,6 +607,7 @@ struct GlRenderer::Impl {
             glBindTexture(GL_TEXTURE_2D, id);
             glUniform1i(qAlpha, alpha ? 1 : 0);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(range.first), static_cast<GLsizei>(range.second));
+            ++stats.otherDrawCalls;
         }
         glBindVertexArray(0);
     }
@@ -577,6 +667,21 @@ struct GlRenderer::Impl {
             glUniformMatrix4fv(dMvp, 1, GL_FALSE, &mvp[0][0]);
             glBindVertexArray(g.vao);
             glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+            ++stats.shadowDrawCalls;
+        }
+        // Batches: the same rule per member (the ones too large to cast sort last), the square
+        // tested against the batch's box.
+        glUniformMatrix4fv(dMvp, 1, GL_FALSE, &lightViewProj[0][0]);
+        for (const auto& b : d.batches) {
+            const GLsizei count = static_cast<GLsizei>(b->casterIndices(half * 1.5f));
+            if (!count) continue;
+            const float r = glm::length(b->extents);
+            const vec4 lc = view * vec4(b->center, 1.f);
+            if (lc.x + r < fl.x - half || lc.x - r > fl.x + half || lc.y + r < fl.y - half || lc.y - r > fl.y + half) continue;
+            GpuBatch& g = upload(b);
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+            ++stats.shadowDrawCalls;
         }
         glBindVertexArray(0);
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -605,6 +710,7 @@ struct GlRenderer::Impl {
         glDisable(GL_CULL_FACE);
         glBindVertexArray(skyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.otherDrawCalls;
         glBindVertexArray(0);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
@@ -622,6 +728,8 @@ struct GlRenderer::Impl {
         glUniform2f(mFogRange, d.fogStart, d.fogEnd);
         glUniform1i(mFogOn, d.fog ? 1 : 0);
         glUniform1i(mTex, 0);
+        glUniform1i(mBatch, 0);
+        glUniform1i(mSurfaces, options.surfaces ? 1 : 0);
         glUniform1i(mShadowMap, 1);
         glUniform1i(mShadowOn, shadowReady ? 1 : 0);
         glUniformMatrix4fv(mShadowMat, 1, GL_FALSE, &shadowMat[0][0]);
@@ -685,6 +793,25 @@ struct GlRenderer::Impl {
                 glUniform1f(mGloss, options.surfaces ? std::clamp(m.gloss, 0.f, 1.f) : 0.f);
                 glBindVertexArray(g.vao);
                 glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+                ++stats.meshDrawCalls;
+            }
+            if (pass == 0 && !d.batches.empty()) {
+                // Opaque merged meshes: in the world already, every member turned to face as alone.
+                glUniform1i(mBatch, 1);
+                glFrontFace(GL_CW);
+                for (const auto& b : d.batches) {
+                    GpuBatch& g = upload(b);
+                    if (!g.count) continue;
+                    const std::string& tex = options.surfaces ? b->texture : none;
+                    if (!bound || *bound != tex) {
+                        glBindTexture(GL_TEXTURE_2D, texture(tex).first);
+                        bound = &tex;
+                    }
+                    glBindVertexArray(g.vao);
+                    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+                    ++stats.batchDrawCalls;
+                }
+                glUniform1i(mBatch, 0);
             }
         }
         glBindVertexArray(0);
@@ -784,6 +911,8 @@ bool GlRenderer::init() {
     m.mGloss = u(m.meshProg, "uGloss");
     m.mShadowOn = u(m.meshProg, "uShadowOn");
     m.mShadowMap = u(m.meshProg, "uShadowMap");
+    m.mBatch = u(m.meshProg, "uBatch");
+    m.mSurfaces = u(m.meshProg, "uSurfaces");
         m.qMvp = u(m.quadProg, "uMvp");
     m.qTex = u(m.quadProg, "uTex");
     m.qAlpha = u(m.quadProg, "uAlphaTex");
@@ -829,6 +958,7 @@ void GlRenderer::render(const SceneDrawList& d, int w, int h) {
     w = std::max(1, w);
     h = std::max(1, h);
     ++m.frame;
+    m.stats = RenderStats{};
     m.ensureFramebuffer(w, h);
     m.renderShadowMap(d);
     glBindFramebuffer(GL_FRAMEBUFFER, m.msFbo ? m.msFbo : m.fbo);
@@ -867,6 +997,8 @@ void GlRenderer::blitToWindow(int windowWidth, int windowHeight, int x, int y, i
 }
 
 bool GlRenderer::hasFrame() const { return impl_->framed; }
+
+const RenderStats& GlRenderer::stats() const { return impl_->stats; }
 
 bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
     Impl& m = *impl_;

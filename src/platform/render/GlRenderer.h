@@ -26,6 +26,15 @@ struct RenderOptions {
 /// "graphics.shadowSize", "graphics.surfaces"); the defaults above where it says nothing.
 RenderOptions renderOptionsFromSettings();
 
+/// Draw calls of the last frame, by kind.
+struct RenderStats {
+    int meshDrawCalls = 0;    // meshes drawn one by one
+    int batchDrawCalls = 0;   // merged still meshes
+    int shadowDrawCalls = 0;  // into the sun's shadow map
+    int otherDrawCalls = 0;   // sky, sprites, flares, interface
+    int total() const { return meshDrawCalls + batchDrawCalls + shadowDrawCalls + otherDrawCalls; }
+};
+
 class GlRenderer {
 public:
     GlRenderer();
@@ -44,6 +53,7 @@ public:
     /// The last frame, RGBA, top row first. False before the first frame.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     bool hasFrame() const;
+    const RenderStats& stats() const;
     void setOptions(const RenderOptions& options);
     const RenderOptions& options() const;
 

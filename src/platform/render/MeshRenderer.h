@@ -3,6 +3,7 @@
 // with a picture (Textures) whose alpha says where the colour tints it.
 // Switch it off with setEnabled(false). Changes to the mesh (a new Mesh::version) are uploaded
 // before the next frame is drawn.
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -31,6 +32,16 @@ public:
 
     void SetColor(std::string hex);
     static void describe(TypeBuilder<MeshRenderer>& t);
+
+    /// The static batches' record of this renderer (StaticBatches); not a setting.
+    struct BatchMark {
+        uint32_t owner = 0;  // which StaticBatches wrote it
+        int group = -1, slot = -1;
+        uint32_t generation = 0;
+        uint32_t lastTransformVersion = 0;
+        int stillFrames = 0;  // frames seen in the same place while out of a batch
+        int leaves = 0;       // times it left a batch
+    } batchMark;
 };
 
 }  // namespace kerb

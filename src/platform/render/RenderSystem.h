@@ -4,6 +4,7 @@
 // (headless) it does nothing.
 #include "platform/core/World.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/StaticBatches.h"
 
 namespace kerb {
 
@@ -18,11 +19,17 @@ public:
     /// Draws the world as it is now (screenshots taken before any frame ran).
     void renderNow();
     const SceneDrawList& lastList() const { return list_; }
+    /// Still meshes drawn merged (on by default); off draws each mesh on its own (comparisons).
+    void setStaticBatching(bool on);
+    bool staticBatching() const { return batching_; }
+    const StaticBatches& staticBatches() const { return batches_; }
 
 private:
     RenderSystem() = default;
     GlRenderer* renderer_ = nullptr;
     SceneDrawList list_;
+    StaticBatches batches_;
+    bool batching_ = true;
 };
 
 }  // namespace kerb

@@ -1,0 +1,111 @@
+#pragma once
+// Still, opaque meshes merged into one buffer per picture and square of ground, so a level's
+// roads, rails, buildings, lamps and trees cost a few draw calls instead of one each. Every
+// vertex keeps what the shaders need to draw its member as if alone (the object-space position
+// and normal the pictures are mapped from, the colour and surface), so the picture is the same.
+// Built lazily from the meshes a frame draws: whatever is active, enabled and opaque joins when
+// first seen; a member that moves, changes (mesh, colour, surface), is switched off or destroyed
+// leaves and its batch is rebuilt without it. A mesh that keeps leaving (a moving or dented
+// object) stops joining, so moving things are drawn on their own.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/core/Mesh.h"
+
+namespace kerb {
+
+class MeshRenderer;
+class Object;
+
+struct BatchVertex {
+    vec3 pos;        // world
+    vec3 normal;     // world, through the member's normal matrix (not normalised, as the shader gets it)
+    vec3 obj;        // the member's own position times its world scale (what "box" mapping reads)
+    vec3 objNormal;  // the member's own normal
+    vec2 uv;
+    vec4 color;
+    vec4 surface;    // tile x, tile y, gloss, mapping + 4 x unlit
+};
+
+struct StaticBatch {
+    std::string texture;
+    std::vector<BatchVertex> vertices;
+    std::vector<uint32_t> indices;
+    // Members that cast shadows come first, smallest first: casterEnd[i] is the end of the
+    // (i+1)th caster's indices and casterRadius[i] its bounding radius, so the shadow pass can
+    // leave out the ones too large to cast without a list of members.
+    std::vector<uint32_t> casterEnd;
+    std::vector<float> casterRadius;
+    vec3 center{0.f}, extents{0.f};  // world box of every member
+    size_t members = 0;
+
+    /// Indices of the casters whose bounding radius is at most `maxRadius`.
+    uint32_t casterIndices(float maxRadius) const;
+};
+
+class StaticBatches {
+public:
+    StaticBatches();
+    ~StaticBatches();
+    StaticBatches(const StaticBatches&) = delete;
+    StaticBatches& operator=(const StaticBatches&) = delete;
+
+    /// Side of the square of ground a batch covers, metres (what culling and the shadow pass
+    /// keep or leave as one); takes effect for batches built after.
+    void setCellSize(float metres) { cell_ = std::max(metres, 1.f); }
+
+    /// Starts a frame's gathering.
+    void begin();
+    /// Offers a live renderer with its mesh; true when a batch draws it this frame (the caller
+    /// then draws nothing for it).
+    bool take(MeshRenderer& r, const std::shared_ptr<Mesh>& mesh);
+    /// Ends the frame's gathering: batches that lost or gained members are rebuilt.
+    void finish();
+    /// Every batch (after finish()).
+    const std::vector<std::shared_ptr<const StaticBatch>>& batches() const { return built_; }
+    /// Drops every batch.
+    void clear();
+
+    /// How many times a batch was built since the start (tests, figures).
+    uint64_t builds() const { return builds_; }
+
+private:
+    struct Member {
+        MeshRenderer* renderer = nullptr;  // null once it left
+        std::shared_ptr<Mesh> mesh;        // held, so its address is not reused while here
+        uint32_t meshVersion = 0, transformVersion = 0;
+        vec4 color{1.f};
+        bool unlit = false;
+        std::string texture, mapping;
+        vec2 tile{1.f};
+        float gloss = 0.f;
+        mat4 model{1.f};
+        uint64_t seen = 0;
+    };
+    struct Group {
+        uint32_t generation = 0;
+        std::tuple<int, int, std::string> key;
+        std::vector<Member> members;
+        bool dirty = false, live = false;
+        std::shared_ptr<const StaticBatch> batch;
+    };
+
+    bool unchanged(const Member& m, const MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) const;
+    bool join(MeshRenderer& r, const std::shared_ptr<Mesh>& mesh);
+    void rebuild(Group& g);
+
+    uint32_t id_;
+    float cell_ = 96.f;
+    uint64_t frame_ = 0, builds_ = 0;
+    std::vector<Group> groups_;
+    std::vector<int> free_;
+    std::map<std::tuple<int, int, std::string>, int> byKey_;
+    std::vector<std::shared_ptr<const StaticBatch>> built_;
+};
+
+}  // namespace kerb
