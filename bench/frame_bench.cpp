@@ -15,7 +15,7 @@
 #include "BenchEngine.h"
 #include "BenchRecorder.h"
 
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -205,22 +205,56 @@ double residentMiB() {
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// "GamePlay" as it was before its levels, vehicles and families were built on demand: the
-// shipped file with every "deferred" mark taken out, written once to a temporary file.
+// Linux keeps a high-water mark of resident memory; writing 5 to clear_refs starts it again.
+bool resetPeakResident() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+double peakResidentMiB() {
+    double kib = -1.0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %lf kB", &kib) == 1) break;
+        std::fclose(f);
+    }
+    return kib < 0.0 ? -1.0 : kib / 1024.0;
+}
+
+// The game's data as it was before levels, vehicles and families were built on demand: a copy
+// of scenes/ with every "deferred" mark taken out (the rest linked), made once per run.
 fs::path everyEntryBuilt() {
-    static fs::path file;
-    if (!file.empty()) return file;
-    std::ifstream in(Paths::scenesDir() / "gameplay.json");
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    static fs::path dir;
+    if (!dir.empty()) return dir;
+    dir = fs::temp_directory_path() / ("kerbline-frame-bench-data-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const fs::path data = Paths::dataDir();
+    for (const char* linked : {"assets", "config"}) fs::create_directory_symlink(data / linked, dir / linked);
     std::function<void(nlohmann::json&)> strip = [&](nlohmann::json& j) {
         if (j.is_object()) j.erase("deferred");
         if (j.is_structured())
             for (auto& x : j) strip(x);
     };
-    strip(doc);
-    file = fs::temp_directory_path() / ("kerbline-frame-bench-gameplay-" + std::to_string(getpid()) + ".json");
-    std::ofstream(file) << doc.dump();
-    return file;
+    for (const auto& e : fs::recursive_directory_iterator(data / "scenes")) {
+        const fs::path to = dir / "scenes" / fs::relative(e.path(), data / "scenes");
+        if (e.is_directory()) {
+            fs::create_directories(to);
+            continue;
+        }
+        fs::create_directories(to.parent_path());
+        std::ifstream in(e.path());
+        nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+        if (doc.is_discarded()) {
+            fs::copy_file(e.path(), to);
+            continue;
+        }
+        strip(doc);
+        std::ofstream(to) << doc.dump();
+    }
+    return dir;
 }
 
 struct LoadFigures {
@@ -232,30 +266,30 @@ struct LoadFigures {
 
 // Load time and the peak resident memory it adds (MiB) of "GamePlay" up to its first frame, in a
 // child process so the figure is its own. `city` plays bus level 1, otherwise career level 4;
-// `file` empty loads the shipped scene.
-bool gamePlayLoad(bool city, const fs::path& file, LoadFigures& out) {
+// `data` empty loads the shipped scene, otherwise that data folder's.
+bool gamePlayLoad(bool city, const fs::path& data, LoadFigures& out) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const double before = residentMiB();
+        if (!data.empty()) Paths::setDataDir(data);
         kerb::bench::engine().reset();
         keys::Level.write(4);
         keys::CurrentLevel.write(1);
         keys::modeSelect.write(keys::ModeSelectKey::career);
         SceneManager::get().setFamily(city ? "city" : "main");
+        // The peak counts from here: the high-water mark starts again at what is resident now.
+        const double before = residentMiB();
+        const bool marked = resetPeakResident();
         const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = (file.empty() ? SceneManager::get().loadNow("GamePlay")
-                                      : SceneManager::get().loadFileNow(file, "GamePlay"))
-                            .ok();
+        const bool ok = SceneManager::get().loadNow("GamePlay").ok();
         kerb::bench::engine().frame(kDt);  // the level comes up in the first frame
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        rusage after{};
-        getrusage(RUSAGE_SELF, &after);
+        const double peak = marked ? peakResidentMiB() : -1.0;
         size_t comps = 0;
         World::get().forEachObject([&](Object& o) { comps += o.components().size(); });
-        double fig[4] = {ok ? s : -1.0, static_cast<double>(after.ru_maxrss) / 1024.0 - before,
+        double fig[4] = {ok && peak >= 0.0 ? s : -1.0, peak - before,
                          static_cast<double>(World::get().objectCount()), static_cast<double>(comps)};
         (void)!write(fds[1], fig, sizeof fig);
         _exit(0);
@@ -470,6 +504,27 @@ int main(int argc, char** argv) {
     // First, while the process is small and nothing else has been loaded.
     const LoadComparison careerLoad = compareLoads(false, 5);
     const LoadComparison cityLoad = compareLoads(true, 5);
+    // Again once the code a load runs is paged in (both kinds loaded here first, their memory
+    // handed back): what is left is the scene's own data.
+    const fs::path shipped = Paths::dataDir();
+    for (bool city : {false, true})
+        for (const fs::path& data : {everyEntryBuilt(), shipped}) {
+            Paths::setDataDir(data);
+            kerb::bench::engine().reset();
+            SceneManager::get().setFamily(city ? "city" : "main");
+            keys::Level.write(4);
+            keys::CurrentLevel.write(1);
+            keys::modeSelect.write(keys::ModeSelectKey::career);
+            (void)SceneManager::get().loadNow("GamePlay");
+            kerb::bench::engine().frame(kDt);
+        }
+    Paths::setDataDir(shipped);
+    kerb::bench::engine().reset();
+    SceneManager::get().reset();
+    SceneManager::get().setFamily("main");
+    malloc_trim(0);
+    const LoadComparison careerWarm = compareLoads(false, 5);
+    const LoadComparison cityWarm = compareLoads(true, 5);
     kerb::bench::Recorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
 
@@ -502,13 +557,15 @@ int main(int argc, char** argv) {
     }
     std::printf("traffic goal: 128 cars within 1.3x the cost per car at 8\n");
 
-    printLoads("career level 4 (medians of 5)", careerLoad);
-    printLoads("bus level 1 (medians of 5)", cityLoad);
+    printLoads("career level 4, cold (medians of 5)", careerLoad);
+    printLoads("bus level 1, cold (medians of 5)", cityLoad);
+    printLoads("career level 4, code paged in (medians of 5)", careerWarm);
+    printLoads("bus level 1, code paged in (medians of 5)", cityWarm);
 
     renderFigures();
     if (!error.empty()) std::printf("error: %s\n", error.c_str());
     std::error_code ec;
-    fs::remove(everyEntryBuilt(), ec);
+    fs::remove_all(everyEntryBuilt(), ec);
     benchmark::Shutdown();
     return 0;
 }

@@ -51,6 +51,7 @@ TEST_F(GamePlayBuildTest, OnlyTheChosenLevelVehicleAndFamilyAreBuilt) {
         EXPECT_EQ(world().findByPath("env2")->awaitingBuild(), city || c.mode != 2);
         if (city) {
             EXPECT_EQ(awaiting("City/Levels"), allBut(10, c.level - 1));
+            EXPECT_EQ(awaiting("City/Cars"), allBut(5, c.vehicle - 1));
             EXPECT_EQ(awaiting("Routes"), allBut(10, -1));
         } else {
             EXPECT_EQ(awaiting("Routes"), allBut(10, c.mode == 1 ? c.level - 1 : -1));
@@ -77,7 +78,7 @@ TEST_F(GamePlayBuildTest, EveryDeferredEntryBuildsCleanly) {
         for (Object* c : std::vector<Object*>(o.children())) walk(*c);
     };
     for (Object* r : std::vector<Object*>(world().roots())) walk(*r);
-    EXPECT_EQ(built, 26);  // nine career levels, five vehicles, free driving, the bus family and its ten levels
+    EXPECT_EQ(built, 31);  // nine career levels, five cars, free driving, the bus family, its ten levels, five buses
     EXPECT_TRUE(Log::captured().empty()) << Log::captured().front();
 }
 
