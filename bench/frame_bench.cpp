@@ -231,6 +231,7 @@ fs::path everyEntryBuilt() {
     if (!dir.empty()) return dir;
     dir = fs::temp_directory_path() / ("kerbline-frame-bench-data-" + std::to_string(getpid()));
     fs::remove_all(dir);
+    fs::create_directories(dir);
     const fs::path data = Paths::dataDir();
     for (const char* linked : {"assets", "config"}) fs::create_directory_symlink(data / linked, dir / linked);
     std::function<void(nlohmann::json&)> strip = [&](nlohmann::json& j) {

@@ -617,6 +617,10 @@ bool SceneBuild::step(int budget) {
     if (m.next < m.entries->size()) return false;
     BuildResolver resolver(roots_, m.survivorsOnly);
     if (!m.resolvePending(resolver, true)) return failNow();
+    // The parsed files are done with: let them go before the commit creates everything.
+    m.entries = nullptr;
+    m.doc = json();
+    m.prefabs.clear();
     m.stage = 2;
     progress_ = 0.9f;
     return true;
@@ -658,6 +662,7 @@ bool buildDeferred(Object& o) {
             if (Object* s = World::get().objectAt(h)) World::get().discardStaged(s);
         return false;
     }
+    m.prefabs.clear();
     o.setTag(built->tag());
     o.setLocalPosition(built->localPosition());
     o.setLocalRotation(built->localRotation());
