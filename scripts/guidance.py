@@ -3,6 +3,8 @@
 junction turn a chevron sign 35 m ahead on the driver's side, a row of chevrons across the far
 side of the crossing, and painted arrows on the road through the turn; along a bend, chevrons on
 its outer side and arrows through it. Rewrites the "Guidance" child of each level file named.
+The bus levels (scenes/prefabs/parking/) are read from their start point and autopilot route and
+get a wider line through each turn, drawn for a 12 m bus across the town's paved junctions.
 
     python3 scripts/guidance.py scenes/prefabs/levels/level02.json ...
 
@@ -41,16 +43,27 @@ def unit(a, b):
     return (dx / l, dz / l)
 
 
+# How a turn is drawn: the far-side row (metres past the turn point), the legs of the painted
+# curve in and out of it, the sizes of the signs, and the road's height (None: the route's own).
+CAR = {"far_row": 8.5, "leg": 9.0, "sign": 1.4, "row": 1.2, "road": None}
+# Buses: the curve spans the paved junction (18 m from its middle) and the far row stands at its
+# edge; the town's roads are flat, the routes run above them.
+BUS = {"far_row": 19.0, "leg": 16.0, "sign": 2.0, "row": 1.6, "road": 0.0}
+
+
 def route(level):
     """Start, then each hint's waypoints and its target, in driving order."""
     objs = {c.get("name"): c for c in level["children"]}
-    pts = [[0.0, 0.0, 0.0]]
-    hints = objs["AutopilotHints"]["children"]
-    for h in hints:
-        comp = h["components"][0]
+    if "AutopilotRoute" in objs:  # a bus level: "City/Levels/LevelN/Stop1"
+        pts = [[float(v) for v in objs["StartPoint"]["position"]]]
+        comps, depth = objs["AutopilotRoute"]["components"], 3
+    else:
+        pts = [[0.0, 0.0, 0.0]]
+        comps, depth = [h["components"][0] for h in objs["AutopilotHints"]["children"]], 2
+    for comp in comps:
         for w in comp.get("waypoints", []):
             pts.append([float(v) for v in w["position"]])
-        target = comp["target"].split("/")[2]
+        target = comp["target"].split("/")[depth]
         pts.append([float(v) for v in objs[target]["position"]])
     out = []
     for p in pts:
@@ -100,6 +113,9 @@ def counter():
 
 def guidance(level):
     pts = route(level)
+    look = BUS if "AutopilotRoute" in {c.get("name") for c in level["children"]} else CAR
+    if look["road"] is not None:
+        pts = [[p[0], look["road"], p[2]] for p in pts]
     turns = []
     for i in range(1, len(pts) - 1):
         turns.append(wrap(heading(pts[i], pts[i + 1]) - heading(pts[i - 1], pts[i])))
@@ -118,19 +134,21 @@ def guidance(level):
             side = (din[1], -din[0])  # right of the way in
             far = ADVANCE if math.hypot(p[0] - pts[i][0], p[2] - pts[i][2]) > ADVANCE + 5 else 0.6 * math.hypot(p[0] - pts[i][0], p[2] - pts[i][2])
             adv = [p[0] - din[0] * far + side[0] * SIDE, p[1], p[2] - din[1] * far + side[1] * SIDE]
-            signs.append(chevron(f"Sign{next(sn)}", adv, yin, right, 1.4))
+            signs.append(chevron(f"Sign{next(sn)}", adv, yin, right, look["sign"]))
+            fr = look["far_row"]
             for k in (-3.5, 0.0, 3.5):
-                q = [p[0] + din[0] * 8.5 + side[0] * k, p[1], p[2] + din[1] * 8.5 + side[1] * k]
-                signs.append(chevron(f"Sign{next(sn)}", q, yin, right, 1.2))
-            # Arrows: the last 30 m in, a curve through the crossing, 16 m out.
-            a = [p[0] - din[0] * 9, p[1], p[2] - din[1] * 9]
-            b = [p[0] + dout[0] * 9, p[1], p[2] + dout[1] * 9]
-            line = [[p[0] - din[0] * 33, p[1], p[2] - din[1] * 33], a]
+                q = [p[0] + din[0] * fr + side[0] * k, p[1], p[2] + din[1] * fr + side[1] * k]
+                signs.append(chevron(f"Sign{next(sn)}", q, yin, right, look["row"]))
+            # Arrows: the last stretch in, a curve through the crossing, on past it.
+            leg = look["leg"]
+            a = [p[0] - din[0] * leg, p[1], p[2] - din[1] * leg]
+            b = [p[0] + dout[0] * leg, p[1], p[2] + dout[1] * leg]
+            line = [[p[0] - din[0] * (leg + 24), p[1], p[2] - din[1] * (leg + 24)], a]
             for s in range(1, 8):
                 u = s / 8
                 line.append([(1 - u) ** 2 * a[0] + 2 * (1 - u) * u * p[0] + u * u * b[0], p[1],
                              (1 - u) ** 2 * a[2] + 2 * (1 - u) * u * p[2] + u * u * b[2]])
-            line += [b, [p[0] + dout[0] * 25, p[1], p[2] + dout[1] * 25]]
+            line += [b, [p[0] + dout[0] * (leg + 16), p[1], p[2] + dout[1] * (leg + 16)]]
             arrows_along(line, p[1] + 0.02, an, paint)
             i += 1
             continue
