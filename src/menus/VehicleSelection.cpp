@@ -5,6 +5,7 @@
 #include "menus/MenuObjects.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/core/Log.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "services/AdsManager.h"
 #include "state/Keys.h"
@@ -41,6 +42,8 @@ void VehicleSelection::describe(TypeBuilder<VehicleSelection>& t) {
         .field("modeSelect", &VehicleSelection::modeSelect)
         .field("LevelSelectionScript", &VehicleSelection::LevelSelectionScript)
         .field("buyBtn", &VehicleSelection::buyBtn)
+        .field("selectBtn", &VehicleSelection::selectBtn)
+        .field("selectLockedColor", &VehicleSelection::selectLockedColor)
         .field("rewardsucceded", &VehicleSelection::rewardsucceded)
         .field("cars", &VehicleSelection::cars)
         .field("vcam", &VehicleSelection::vcam)
@@ -147,6 +150,18 @@ void VehicleSelection::setLocks() {
         show(lockedImage);
         isLocked = true;
     }
+    tintSelect();
+}
+
+void VehicleSelection::tintSelect() {
+    Object* o = selectBtn.get();
+    Image* img = o ? o->getComponent<Image>() : nullptr;
+    if (!img) return;
+    if (!selectColorKept_) {
+        selectColor_ = img->color;
+        selectColorKept_ = true;
+    }
+    img->color = isLocked ? selectLockedColor : selectColor_;
 }
 
 void VehicleSelection::hideAll() {

@@ -49,6 +49,10 @@ public:
     ObjectRef modeSelect;
     ObjectRef LevelSelectionScript;
     ObjectRef buyBtn;
+    /// The confirm button: greyed while the vehicle in view is not owned (it then opens the
+    /// purchase dialog, as the buy button does).
+    ObjectRef selectBtn;
+    vec4 selectLockedColor{0.42f, 0.45f, 0.5f, 1.f};
     /// Free-cash panel: offers a rewarded video.
     ObjectRef rewardsucceded;
     ObjectRef cars;
@@ -93,6 +97,10 @@ private:
     void showCash();
     /// Brings activeObjectIdx inside the roster (one log line when it was outside).
     void boundIndex();
+    void tintSelect();
+
+    vec4 selectColor_{1.f};
+    bool selectColorKept_ = false;
 };
 
 }  // namespace kerb

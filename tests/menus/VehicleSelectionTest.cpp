@@ -2,6 +2,7 @@
 
 #include "MenuFixture.h"
 #include "menus/VehicleSelection.h"
+#include "platform/ui/Image.h"
 
 namespace kerb::test {
 namespace {
@@ -21,6 +22,7 @@ protected:
         while (vs().activeObjectIdx > index) press(kPanel + "/LeftArrow");
     }
     static std::string plate(int index) { return kPanel + "/NamePlate" + std::to_string(index + 1); }
+    static vec4 selectColor() { return world().findByPath(kPanel + "/SelectButton")->getComponent<Image>()->color; }
 };
 
 TEST_F(VehicleSelectionTest, FreshInstallOwnsOnlyTheFirstVehicle) {
@@ -31,11 +33,14 @@ TEST_F(VehicleSelectionTest, FreshInstallOwnsOnlyTheFirstVehicle) {
     EXPECT_FALSE(active(kPanel + "/LockBadge"));
     EXPECT_FALSE(active(kPanel + "/LeftArrow"));
     EXPECT_TRUE(active(kPanel + "/RightArrow"));
+    const vec4 ownedColor = selectColor();
+    EXPECT_NE(ownedColor, vs().selectLockedColor);
     const char* prices[] = {"0", "300", "600", "900", "1200", "1500"};
     for (int i = 1; i < 6; ++i) {
         press(kPanel + "/RightArrow");
         EXPECT_TRUE(active(kPanel + "/LockBadge")) << "vehicle " << i + 1;
         EXPECT_TRUE(active(kPanel + "/BuyButton")) << "vehicle " << i + 1;
+        EXPECT_EQ(selectColor(), vs().selectLockedColor) << "SELECT looks usable on locked vehicle " << i + 1;
         EXPECT_EQ(label(kPanel + "/PricePlate/PriceLabel"), prices[i]);
         EXPECT_TRUE(active(plate(i)));
         EXPECT_FALSE(active(plate(i - 1)));
@@ -44,6 +49,8 @@ TEST_F(VehicleSelectionTest, FreshInstallOwnsOnlyTheFirstVehicle) {
     }
     EXPECT_FALSE(active(kPanel + "/RightArrow"));  // at the last vehicle
     EXPECT_TRUE(active(kPanel + "/LeftArrow"));
+    browseTo(0);
+    EXPECT_EQ(selectColor(), ownedColor);
 }
 
 TEST_F(VehicleSelectionTest, CashEqualToThePriceIsEnoughToBuy) {

@@ -266,6 +266,7 @@ void AdMediation::tick() {
     fullScreen_.secondsLeft -= Time::unscaledDelta();
     if (fullScreen_.secondsLeft <= 0.f) {
         fullScreen_.secondsLeft = 0.f;
+        ++timedOut_;
         // An interstitial has nothing to finish; only a rewarded video that ran out was watched.
         endFullScreen(true);
     }

@@ -133,6 +133,8 @@ public:
     // ---- what the UI draws ----
     const FullScreenAd& fullScreen() const { return fullScreen_; }
     bool isShowing() const { return fullScreen_.active; }
+    /// How many full-screen ads have ended by running out of time.
+    unsigned timedOut() const { return timedOut_; }
     const BannerAd& banner() const { return banner_; }
     /// The on-screen diagnostic lines (newest last), written only while the flag is on.
     const std::deque<std::string>& diagnosticLines() const { return diagnostics_; }
@@ -177,6 +179,7 @@ private:
     float interstitialSeconds_ = 3.f;
     float rewardedSeconds_ = 5.f;
     float interstitialCap_ = 90.f;
+    unsigned timedOut_ = 0;
     float sinceInterstitial_ = kNever;  // real seconds since the last interstitial went up
     static constexpr float kNever = 1e30f;
     FullScreenAd fullScreen_;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/core/Object.h"
+#include "platform/core/Time.h"
 #include "platform/services/AdMediation.h"
 #include "platform/services/RatePrompt.h"
 #include "platform/ui/Button.h"
@@ -116,6 +117,16 @@ bool AdOverlay::fullScreenShown() const {
     return o && o->activeInHierarchy();
 }
 
+void AdOverlay::guardTaps() {
+    guardFrom_ = Time::realtime();
+    setShown(part("TapGuard"), true);
+}
+
+bool AdOverlay::tapGuardShown() const {
+    Object* o = part("TapGuard");
+    return o && o->activeInHierarchy();
+}
+
 bool AdOverlay::linkDialogShown() const {
     Object* o = part("LinkDialog");
     return o && o->activeSelf();
@@ -142,6 +153,8 @@ std::pair<vec2, vec2> AdOverlay::bannerScreenRect(BannerPosition position, Banne
 
 void AdOverlay::reset() {
     root_ = ObjectRef();
+    guardFrom_ = -1.0;
+    timedOutSeen_ = AdMediation::instance().timedOut();
     // The prompt is not reset with the world: one left up by an earlier run is not this one's.
     stalePrompt_ = RatePrompt::instance().isShowing();
 }
@@ -212,7 +225,14 @@ void AdOverlay::build() {
     AdMediation& layer = AdMediation::instance();
     // A rewarded video closed here ends early: the layer reports it as not watched.
     button("CloseButton", full, {1.f, 1.f}, {-66.f, -30.f}, {108.f, 36.f}, {0.25f, 0.25f, 0.28f, 1.f}, "Close",
-           [&layer] { layer.closeFullScreen(); });
+           [this, &layer] {
+               layer.closeFullScreen();
+               guardTaps();
+           });
+
+    Object& guard = stretched("TapGuard", root);
+    image(guard, vec4(0.f), true);
+    guard.setActive(false);
 }
 
 void AdOverlay::sync() {
@@ -247,6 +267,9 @@ void AdOverlay::sync() {
 
     Object* full = part("FullScreen");
     setShown(full, ad.active);
+    if (layer.timedOut() > timedOutSeen_) guardTaps();
+    timedOutSeen_ = layer.timedOut();
+    setShown(part("TapGuard"), !ad.active && guardFrom_ >= 0.0 && Time::realtime() - guardFrom_ < kTapGuardSeconds);
     if (!ad.active || !full) return;
     const bool rewarded = ad.kind == AdKind::Rewarded;
     const Advert& advert = advertOf(ad.network);

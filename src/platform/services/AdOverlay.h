@@ -4,7 +4,9 @@
 // only keep state; this mirrors it into a UI tree of its own, built the first time anything is
 // shown and kept across scenes from then on. The full-screen ad and the rate prompt take every
 // pointer (their backdrops cover the screen on a canvas above all others); the banner takes
-// only taps on itself.
+// only taps on itself. For a moment after a full-screen ad goes by itself (its time ran out) or
+// by its Close button, a clear guard still takes every pointer: a tap meant for Close that
+// arrives as the ad times out, or a second tap on Close, must not press what lies under it.
 //
 // Objects, by path:
 //   AdOverlay                                   the canvas (sortingOrder kSortingOrder)
@@ -12,6 +14,7 @@
 //   AdOverlay/RatePrompt/Box/{Title, Message, RateNowButton, LaterButton, NeverButton}
 //   AdOverlay/LinkDialog/Box/{Title, Address, OkButton}   a link the system could not open
 //   AdOverlay/FullScreen/{Title, Card/Caption, Countdown, CloseButton/Label, Hint}
+//   AdOverlay/TapGuard                          up for kTapGuardSeconds after a full-screen ad
 #include <utility>
 
 #include "platform/core/Math.h"
@@ -27,6 +30,8 @@ class AdOverlay {
 public:
     /// Above every scene canvas and the game-services screen.
     static constexpr int kSortingOrder = 1000;
+    /// Seconds of real time the tap guard stays after a full-screen ad.
+    static constexpr double kTapGuardSeconds = 0.5;
 
     static AdOverlay& get();
 
@@ -46,6 +51,7 @@ public:
     bool bannerShown() const;
     bool ratePromptShown() const;
     bool linkDialogShown() const;
+    bool tapGuardShown() const;
 
     /// A fresh run (tests): the overlay objects are gone with the world.
     void reset();
@@ -57,6 +63,9 @@ private:
 
     ObjectRef root_;
     bool stalePrompt_ = false;
+    void guardTaps();
+    double guardFrom_ = -1.0;   // real time the tap guard went up; -1: never
+    unsigned timedOutSeen_ = 0;  // the layer's count of timed-out ads, as of the last sync
 };
 
 }  // namespace kerb

@@ -81,10 +81,16 @@ TEST_F(AdOverlayTest, PanelFollowsTheInterstitialAndSwallowsClicksWhileUp) {
     tapAt({400.f, 240.f});
     EXPECT_EQ(sceneClicks, 0) << "the scene under the ad took the click";
 
-    // The layer's timer closes it by itself.
-    frames(150, 1.f / 50.f);
+    // The layer's timer closes it by itself. A tap as it goes (meant for Close) presses nothing
+    // under it; a moment later the scene has the pointer again.
+    while (AdMediation::instance().isShowing()) frames(1, 1.f / 50.f);
     EXPECT_FALSE(overlay().fullScreenShown());
     EXPECT_EQ(closedBy, "EngineAds");
+    EXPECT_TRUE(overlay().tapGuardShown());
+    tapAt({400.f, 240.f});
+    EXPECT_EQ(sceneClicks, 0) << "a tap meant for Close went through to the scene";
+    frames(30, 1.f / 50.f);
+    EXPECT_FALSE(overlay().tapGuardShown());
     tapAt({400.f, 240.f});
     EXPECT_EQ(sceneClicks, 1);
 
@@ -104,7 +110,9 @@ TEST_F(AdOverlayTest, CloseButtonEndsTheAdAndARewardedSkipLosesTheReward) {
     tap("FullScreen/CloseButton");
     EXPECT_FALSE(AdMediation::instance().isShowing());
     EXPECT_FALSE(overlay().fullScreenShown());
+    tapAt({734.f, 450.f});  // a second tap where Close was
     EXPECT_EQ(sceneClicks, 0);
+    frames(30, 1.f / 50.f);
 
     int watched = -1;
     AdMediation::instance().rewardedAt(0)->showRewardedVideo([&](bool w) { watched = w; });
