@@ -8,7 +8,7 @@
 namespace kerb::test {
 namespace {
 
-const std::string kTwiceScene = std::string(KERB_SOURCE_DIR) + "/tests/fixtures/services/services_twice.json";
+const std::string kAdsTwiceScene = std::string(KERB_SOURCE_DIR) + "/tests/fixtures/services/services_twice.json";
 
 class AdsManagerTest : public ServicesTest {
 protected:
@@ -144,7 +144,7 @@ TEST_F(AdsManagerTest, WatchedVideoPaysScoreAndCashSkippedPaysNothing) {
 }
 
 TEST_F(AdsManagerTest, ReenteringItsSceneLeavesOneInstanceAndNoReminder) {
-    ASSERT_TRUE(SceneManager::get().loadFileNow(kTwiceScene, "Services").ok());
+    ASSERT_TRUE(SceneManager::get().loadFileNow(kAdsTwiceScene, "Services").ok());
     EXPECT_TRUE(Notifications::instance().all().empty()) << "scheduled when it begins, not when created";
     frames(2);
     ASSERT_EQ(world().findComponents<AdsManager>().size(), 1u);
@@ -159,7 +159,7 @@ TEST_F(AdsManagerTest, ReenteringItsSceneLeavesOneInstanceAndNoReminder) {
     EXPECT_EQ(reminders[0].largeIcon, "icon_1");
 
     for (int entry = 0; entry < 2; ++entry) {
-        ASSERT_TRUE(SceneManager::get().loadFileNow(kTwiceScene, "Services").ok());
+        ASSERT_TRUE(SceneManager::get().loadFileNow(kAdsTwiceScene, "Services").ok());
         frames(2);
         ASSERT_EQ(world().findComponents<AdsManager>().size(), 1u);
         EXPECT_EQ(&AdsManager::Instance.get()->object(), kept) << "the first one survives";

@@ -11,7 +11,7 @@ namespace kerb {
 using nlohmann::json;
 
 namespace {
-constexpr int kVersion = 1;
+constexpr int kNotificationsVersion = 1;
 // A reminder needs a handful; past this the oldest go, so the file cannot grow without end.
 constexpr size_t kMaxNotifications = 64;
 // Ten years: anything later is a mistaken delay, not a reminder.
@@ -50,7 +50,7 @@ void Notifications::load() const {
     loadedFrom_ = services::saveFolder();
     auto doc = services::readStateFile(filePath());
     if (!doc) return;
-    if (num(*doc, "version") != kVersion) {
+    if (num(*doc, "version") != kNotificationsVersion) {
         Log::line("Notification file " + filePath().string() + " has an unknown version; starting empty");
         return;
     }
@@ -93,7 +93,7 @@ void Notifications::save() const {
                         {"data", n.data},
                         {"delaySeconds", n.delaySeconds},
                         {"fireAt", n.fireAtUnix}});
-    services::writeStateFile(file, json{{"version", kVersion}, {"notifications", std::move(list)}});
+    services::writeStateFile(file, json{{"version", kNotificationsVersion}, {"notifications", std::move(list)}});
 }
 
 void Notifications::initialize(bool cancelPending) {
