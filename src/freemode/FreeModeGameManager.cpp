@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "menus/SceneNames.h"
@@ -131,10 +132,11 @@ void FreeModeGameManager::noteSafeSpot(Object& car) {
     int grounded = 0;
     for (const auto& w : v->wheels())
         if (const WheelCollider* wc = w.get(); wc && wc->isGrounded()) ++grounded;
-    if (grounded < 3) return;
-    hasSafeSpot_ = true;
-    safeSpot_ = car.position();
-    safeHeading_ = headingOf(car);
+    if (grounded < 3 || Time::time() < nextSafeSpot_) return;
+    nextSafeSpot_ = Time::time() + 1.0;
+    std::rotate(safeSpots_.rbegin(), safeSpots_.rbegin() + 1, safeSpots_.rend());  // newest first
+    safeSpots_[0] = {car.position(), headingOf(car)};
+    safeSpotCount_ = std::min(safeSpotCount_ + 1, static_cast<int>(safeSpots_.size()));
 }
 
 void FreeModeGameManager::switchCameraFunction() {
@@ -178,9 +180,10 @@ void FreeModeGameManager::ResetCar1() {
     vec3 at = object().position();
     float heading = headingOf(*car);
     // Fallen off the world: lifting 3 m would leave it falling, so back to where it last stood.
-    if (at.y < kOffWorldHeight && hasSafeSpot_) {
-        at = safeSpot_;
-        heading = safeHeading_;
+    if (at.y < kOffWorldHeight && safeSpotCount_ > 0) {
+        const Spot& back = safeSpots_[safeSpotCount_ - 1];
+        at = back.position;
+        heading = back.heading;
     }
     car->setPosition(at + vec3(0.f, kResetLift, 0.f));
     // Upright and at rest: a car reset on its roof would otherwise land on its roof again.

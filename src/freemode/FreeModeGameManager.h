@@ -5,6 +5,7 @@
 // write the outcome keys and load "Game Over", like the career controller's.
 //
 // Props, the finish gate and the HUD reach the running manager through `instance`.
+#include <array>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
@@ -75,9 +76,15 @@ private:
     Routine Wait();
     /// Remembers where the vehicle last stood upright on its wheels, for a reset off the world.
     void noteSafeSpot(Object& car);
-    bool hasSafeSpot_ = false;
-    vec3 safeSpot_{0.f};
-    float safeHeading_ = 0.f;
+    struct Spot {
+        vec3 position{0.f};
+        float heading = 0.f;
+    };
+    // Sampled once a second; a reset off the world takes the oldest, a few seconds back, since
+    // the newest is often right at the edge the car went over.
+    std::array<Spot, 3> safeSpots_{};
+    int safeSpotCount_ = 0;
+    double nextSafeSpot_ = 0.0;
 };
 
 }  // namespace kerb
