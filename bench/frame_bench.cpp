@@ -392,28 +392,26 @@ bool renderedFrame(FrontEnd* fe, Drawing drawing, RenderedFrame& out) {
     return true;
 }
 
-// The traffic figures only (--traffic [runs] [cars]): the medians of `runs` runs of each count (or
-// of `cars` alone, for a profiler), for a quick look on a busy machine.
-int trafficOnly(int runs, int only) {
-    std::string error;
+// Traffic per car per simulated second at 8, 32 and 128 cars over the scene with none: the
+// medians of `runs` runs, taken in turn (none, 8, 32, 128, none, ...) so that a change in the
+// machine's load falls on every count alike. `only` keeps one count (for a profiler).
+void printTraffic(int runs, int only, std::string* error) {
+    const int counts[] = {0, 8, 32, 128};
+    std::vector<double> costs[4];
+    for (int r = 0; r < runs; ++r)
+        for (int i = 0; i < 4; ++i)
+            if (i == 0 || only <= 0 || counts[i] == only) costs[i].push_back(trafficCost(counts[i], error));
     const double trafficSim = kTrafficFrames * kDt;
-    auto med = [&](auto fn) {
-        std::vector<double> v;
-        for (int i = 0; i < runs; ++i) v.push_back(fn());
-        return median(v);
-    };
-    const double none = med([&] { return trafficCost(0, &error); });
+    const double none = median(costs[0]);
     double perCar8 = 0.0;
-    for (int cars : {8, 32, 128}) {
-        if (only > 0 && cars != only) continue;
-        const double cost = med([&] { return trafficCost(cars, &error); });
-        const double perCar = (cost - none) / cars / trafficSim;
-        if (cars == 8 || perCar8 == 0.0) perCar8 = perCar;
-        std::printf("traffic, %3d cars: %.1f us CPU per car per simulated second (%.2fx the cost per car at 8)\n", cars,
-                    perCar * 1e6, perCar / perCar8);
+    for (int i = 1; i < 4; ++i) {
+        if (costs[i].empty()) continue;
+        const double perCar = (median(costs[i]) - none) / counts[i] / trafficSim;
+        if (counts[i] == 8 || perCar8 == 0.0) perCar8 = perCar;
+        std::printf("traffic, %3d cars: %.1f us CPU per car per simulated second (%.2fx the cost per car at 8)\n",
+                    counts[i], perCar * 1e6, perCar / perCar8);
     }
-    if (!error.empty()) std::printf("error: %s\n", error.c_str());
-    return error.empty() ? 0 : 1;
+    std::printf("traffic goal: 128 cars within 1.3x the cost per car at 8 (medians of %d runs)\n", runs);
 }
 
 size_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -496,8 +494,12 @@ void renderFigures() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     setUp();
-    if (argc > 1 && std::string(argv[1]) == "--traffic") 
-        return trafficOnly(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5, argc > 3 ? std::atoi(argv[3]) : 0);
+    if (argc > 1 && std::string(argv[1]) == "--traffic") {
+        std::string error;
+        printTraffic(argc > 2 ? std::max(1, std::atoi(argv[2])) : 7, argc > 3 ? std::atoi(argv[3]) : 0, &error);
+        if (!error.empty()) std::printf("error: %s\n", error.c_str());
+        return error.empty() ? 0 : 1;
+    }
     if (argc > 1 && std::string(argv[1]) == "--render") {  // the rendered figures alone
         renderFigures();
         return 0;
@@ -546,17 +548,7 @@ int main(int argc, char** argv) {
                 parked / simSeconds * 1e3, simSeconds / parked);
     std::printf("level 4, autopilot against parked: %.2fx (goal 1.5x or less)\n", driving / parked);
 
-    const double trafficSim = kTrafficFrames * kDt;
-    const double none = med([&] { return trafficCost(0, &error); });
-    double perCar8 = 0.0;
-    for (int cars : {8, 32, 128}) {
-        const double cost = med([&] { return trafficCost(cars, &error); });
-        const double perCar = (cost - none) / cars / trafficSim;
-        if (cars == 8) perCar8 = perCar;
-        std::printf("traffic, %3d cars: %.1f us CPU per car per simulated second (%.2fx the cost per car at 8)\n", cars,
-                    perCar * 1e6, perCar / perCar8);
-    }
-    std::printf("traffic goal: 128 cars within 1.3x the cost per car at 8\n");
+    printTraffic(5, 0, &error);
 
     printLoads("career level 4, cold (medians of 5)", careerLoad);
     printLoads("bus level 1, cold (medians of 5)", cityLoad);

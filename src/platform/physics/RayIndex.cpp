@@ -72,19 +72,25 @@ void IndexedBroadphase::unlink(int i) {
             }
 }
 
+int IndexedBroadphase::entryOf(btDbvtProxy* proxy) const {
+    const int i = objectOf(proxy)->getUserIndex3();
+    return i >= 0 && i < static_cast<int>(entries_.size()) && entries_[static_cast<size_t>(i)].proxy == proxy ? i : -1;
+}
+
 // Files the proxy under the cells of its leaf box as it stands. A leaf box only grows through
 // setAabb and creation (both come here); Bullet's move of a resting proxy into its fixed tree
 // shrinks it to the proxy's own box, which the cells filed before still cover.
 void IndexedBroadphase::place(btDbvtProxy* proxy) {
     const btDbvtVolume& v = proxy->leaf->volume;
     const Range r = rangeOf(v.Mins(), v.Maxs(), kMaxCellsPerProxy);
-    auto [it, fresh] = entryOf_.try_emplace(proxy, -1);
-    if (!fresh) {
-        Entry& e = entries_[static_cast<size_t>(it->second)];
+    if (const int i = entryOf(proxy); i >= 0) {
+        Entry& e = entries_[static_cast<size_t>(i)];
+        e.lo = v.Mins();
+        e.hi = v.Maxs();
         if (e.range == r) return;
-        unlink(it->second);
+        unlink(i);
         e.range = r;
-        link(it->second);
+        link(i);
         return;
     }
     int i;
@@ -95,19 +101,18 @@ void IndexedBroadphase::place(btDbvtProxy* proxy) {
         i = static_cast<int>(entries_.size());
         entries_.emplace_back();
     }
-    entries_[static_cast<size_t>(i)] = Entry{proxy, r, 0};
-    it->second = i;
+    entries_[static_cast<size_t>(i)] = Entry{v.Mins(), v.Maxs(), proxy, r, 0};
+    objectOf(proxy)->setUserIndex3(i);
     link(i);
 }
 
 void IndexedBroadphase::drop(btDbvtProxy* proxy) {
-    auto it = entryOf_.find(proxy);
-    if (it == entryOf_.end()) return;
-    const int i = it->second;
+    const int i = entryOf(proxy);
+    if (i < 0) return;
     unlink(i);
     entries_[static_cast<size_t>(i)] = Entry{};
     free_.push_back(i);
-    entryOf_.erase(it);
+    objectOf(proxy)->setUserIndex3(-1);
 }
 
 btBroadphaseProxy* IndexedBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,

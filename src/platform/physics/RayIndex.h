@@ -38,6 +38,7 @@ private:
         bool operator==(const Range&) const = default;
     };
     struct Entry {
+        btVector3 lo, hi;  // the leaf box when filed: it holds the live one, which only shrinks since
         btDbvtProxy* proxy = nullptr;
         Range range;
         uint32_t stamp = 0;
@@ -50,12 +51,15 @@ private:
     void link(int entry);
     void unlink(int entry);
     void drop(btDbvtProxy* proxy);
+    // A proxy's entry is kept in its collision object's third user index (nothing else here
+    // uses it): a lookup on every move of every body must not cost a hash.
+    static btCollisionObject* objectOf(btBroadphaseProxy* p) { return static_cast<btCollisionObject*>(p->m_clientObject); }
+    int entryOf(btDbvtProxy* proxy) const;
 
     bool on_ = false;
     uint32_t stamp_ = 0;
     std::vector<Entry> entries_;
     std::vector<int> free_;
-    std::unordered_map<const btBroadphaseProxy*, int> entryOf_;
     std::unordered_map<uint64_t, std::vector<int>> cells_;
     std::vector<int> large_;
 };
@@ -86,9 +90,12 @@ bool IndexedBroadphase::forEachRayCandidate(const btVector3& from, const btVecto
         Entry& e = entries_[static_cast<size_t>(i)];
         if (e.stamp == stamp_) return;
         e.stamp = stamp_;
+        // The filed box first (in the entry, at hand): a ray that misses it misses the live one.
+        const btVector3 filed[2] = {e.lo, e.hi};
+        btScalar tmin = 1.f;
+        if (!btRayAabb2(from, inv, signs, filed, tmin, 0.f, lambdaMax)) return;
         const btDbvtVolume& v = e.proxy->leaf->volume;
         const btVector3 bounds[2] = {v.Mins(), v.Maxs()};
-        btScalar tmin = 1.f;
         if (btRayAabb2(from, inv, signs, bounds, tmin, 0.f, lambdaMax)) f(static_cast<btBroadphaseProxy*>(e.proxy));
     };
     for (int i : large_) visit(i);
