@@ -905,12 +905,13 @@ bool fillHit(const btCollisionObject* object, int child, const btVector3& point,
 }
 // The game's ray filter on top of Bullet's closest hit: triggers only when asked for, the
 // ignored body's colliders never, and the shape child of the hit kept.
+// Built after sync(), when the ignored rigid body's Bullet body is the one in the world.
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-    const Rigidbody* ignore = nullptr;
+    const PhysicsBody* ignore = nullptr;
     bool triggers = false;
     int child = -1;
     RayCallback(const btVector3& a, const btVector3& b, uint32_t mask, const Rigidbody* ign)
-        : ClosestRayResultCallback(a, b), ignore(ign), triggers((mask & layers::Trigger) != 0) {
+        : ClosestRayResultCallback(a, b), ignore(ign ? ign->body() : nullptr), triggers((mask & layers::Trigger) != 0) {
         m_collisionFilterGroup = groups::Query;
         m_collisionFilterMask = static_cast<int>(mask & (layers::Dynamic | layers::Kinematic | layers::Static | layers::Trigger));
     }
@@ -918,8 +919,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
         if (!ClosestRayResultCallback::needsCollision(proxy)) return false;
         if (ignore) {
             auto* co = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            auto* body = co ? static_cast<const PhysicsBody*>(co->getUserPointer()) : nullptr;
-            if (body && body->rigidbody.get() == ignore) return false;
+            if (co && co->getUserPointer() == ignore) return false;
         }
         return true;
     }
