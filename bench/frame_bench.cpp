@@ -41,6 +41,7 @@
 #include "platform/core/Time.h"
 #include "platform/core/World.h"
 #include "platform/core/Application.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/RenderSystem.h"
@@ -190,6 +191,22 @@ void BM_Traffic(benchmark::State& state) {
     if (!error.empty()) state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_Traffic)->ArgName("cars")->Arg(0)->Arg(8)->Arg(32)->Arg(128)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Level 4 with the autopilot, the moving bodies shown between their step poses or not: the
+// cost of interpolation as a ratio of the two in the same run.
+void BM_Interpolation(benchmark::State& state) {
+    std::string error;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kerb::PhysicsWorld::get().setInterpolation(state.range(0) != 0);
+        const double cost = level4Cost(true, kMeasuredFrames, &error);
+        kerb::PhysicsWorld::get().setInterpolation(true);
+        state.ResumeTiming();
+        state.SetIterationTime(cost);
+    }
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_Interpolation)->ArgName("interpolated")->Arg(0)->Arg(1)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -715,6 +715,11 @@ int World::takeFixedSteps() {
     return steps;
 }
 
+float World::stepFraction() const {
+    const double step = Time::fixedDelta();
+    return step > 0.0 ? static_cast<float>(std::clamp(stepAccumulator_ / step, 0.0, 1.0)) : 1.f;
+}
+
 void World::runPhysicsStepHooks() {
     for (size_t i = 0, n = stepList_.size(); i < n; ++i) {
         Component* c = stepList_[i];

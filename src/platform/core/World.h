@@ -49,6 +49,9 @@ public:
     void runLateFrameHooks();
     /// Maximum fixed steps per frame (the rest of the time is dropped).
     void setMaxStepsPerFrame(int n) { maxSteps_ = n > 0 ? n : 1; }
+    /// How far (0..1) the frame's time has run into the next fixed step: the share of the way from
+    /// the last step's pose to the next one that the picture shows.
+    float stepFraction() const;
 
     // Finds: active objects only, in scene order. Finds by component type read the type index
     // (below) and never walk the scene.

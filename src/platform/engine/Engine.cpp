@@ -54,6 +54,9 @@ void Engine::frame(float unscaledDt) {
     world.runFrameHooks();
     step("scheduledAndRoutines");
     world.runScheduledAndRoutines();
+    // Moving bodies are shown between their last two step poses, for the camera and the picture.
+    step("interpolate");
+    physics.showInterpolated(world.stepFraction());
     step("lateFrameHooks");
     world.runLateFrameHooks();
     // Objects marked this frame go now, then a finished scene change replaces the scene.
@@ -71,6 +74,9 @@ void Engine::frame(float unscaledDt) {
     step("render");
     adOverlay.sync();
     render.renderNow();
+    // The bodies' objects are back at their step poses before anything else reads them.
+    step("restorePoses");
+    physics.restoreStepPoses();
     // Key and pointer edges stay visible to every step above, so they are cleared last.
     step("inputEnd");
     Input::endFrame();

@@ -512,12 +512,22 @@ void PhysicsWorld::reconcile() {
 
 void PhysicsWorld::sync() {
     if (stepping_) return;
+    // A body built or rebuilt now takes its object's pose: never a shown, in-between one.
+    if (anyShown_ && dirty_) restoreStepPoses();
     for (Collider* c : meshColliders_)
         if (static_cast<MeshCollider*>(c)->meshChanged()) dirty_ = true;
     if (dirty_) reconcile();
 }
 
 // ---- transforms ----
+
+namespace {
+void setOwnerPose(Object& o, const btTransform& t, vec3 comOffset) {
+    const quat rot = fromBt(t.getRotation());
+    o.setRotation(rot);
+    o.setPosition(fromBt(t.getOrigin()) - rot * comOffset);
+}
+}  // namespace
 
 void PhysicsWorld::teleport(PhysicsBody& b) {
     Object* o = b.owner.get();
@@ -567,10 +577,43 @@ void PhysicsWorld::pushTransforms() {
         if (!b.dynamic() || !b.bt || !b.inWorld || !b.bt->isActive()) continue;
         Object* o = b.owner.get();
         if (!o) continue;
-        const btTransform& t = b.bt->getWorldTransform();
-        const quat rot = fromBt(t.getRotation());
-        o->setRotation(rot);
-        o->setPosition(fromBt(t.getOrigin()) - rot * b.comOffset);
+        setOwnerPose(*o, b.bt->getWorldTransform(), b.comOffset);
+        b.syncedVersion = o->transformVersion();
+    }
+}
+
+void PhysicsWorld::showInterpolated(float alpha) {
+    if (!interpolate_) return;
+    alpha = std::clamp(alpha, 0.f, 1.f);
+    for (auto& bp : bodies_) {
+        PhysicsBody& b = *bp;
+        if (b.shown || !b.dynamic() || !b.bt || !b.inWorld) continue;
+        Object* o = b.owner.get();
+        // Moved by the game since the step (a reset, a teleport): shown where it was put.
+        if (!o || o->transformVersion() != b.syncedVersion) continue;
+        const btTransform& now = b.bt->getWorldTransform();
+        const btTransform& was = b.poseBefore;
+        if (was.getOrigin() == now.getOrigin() && was.getRotation() == now.getRotation()) continue;
+        btTransform t;
+        t.setOrigin(was.getOrigin().lerp(now.getOrigin(), alpha));
+        t.setRotation(was.getRotation().slerp(now.getRotation(), alpha));
+        setOwnerPose(*o, t, b.comOffset);
+        b.shown = true;
+        b.shownVersion = o->transformVersion();
+        anyShown_ = true;
+    }
+}
+
+void PhysicsWorld::restoreStepPoses() {
+    if (!anyShown_) return;
+    anyShown_ = false;
+    for (auto& bp : bodies_) {
+        PhysicsBody& b = *bp;
+        if (!b.shown) continue;
+        b.shown = false;
+        Object* o = b.owner.get();
+        if (!o || !b.bt || o->transformVersion() != b.shownVersion) continue;
+        setOwnerPose(*o, b.bt->getWorldTransform(), b.comOffset);
         b.syncedVersion = o->transformVersion();
     }
 }
@@ -639,6 +682,7 @@ void PhysicsWorld::updateWheelsAfter(float dt) {
 // ---- the step ----
 
 void PhysicsWorld::step(float dt) {
+    restoreStepPoses();
     sync();
     pullTransforms();
     ++step_;

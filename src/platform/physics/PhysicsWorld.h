@@ -78,6 +78,10 @@ struct PhysicsBody {
     vec3 velBefore{0.f}, angBefore{0.f};
     btTransform poseBefore = btTransform::getIdentity();
 
+    // Shown between poseBefore and the step's pose (for the picture) until restored.
+    bool shown = false;
+    uint32_t shownVersion = 0;  // the owner's transform version right after it was shown
+
     bool dynamic() const { return kind == Kind::Rigid && !kinematicApplied; }
     /// The collider behind a contact point's child index.
     Collider* partAt(int index) const;
@@ -116,6 +120,16 @@ public:
 
     /// One fixed step of `dt` seconds: the Bullet step, then zone and contact callbacks.
     void step(float dt);
+    /// Puts each moving dynamic body's object `alpha` (0..1) of the way from its pose before the
+    /// last step to its pose after it, so the picture moves smoothly between 50 Hz steps. An
+    /// object moved by the game since the step is left where it was put.
+    void showInterpolated(float alpha);
+    /// Puts the shown objects back at their bodies' poses without it counting as a teleport; an
+    /// object moved since it was shown keeps that move (the next step takes it as a teleport).
+    void restoreStepPoses();
+    /// Off: showInterpolated does nothing (comparisons and benchmarks).
+    void setInterpolation(bool on) { interpolate_ = on; }
+    bool interpolation() const { return interpolate_; }
     /// Drops every body (a fresh world, for tests).
     void reset();
 
@@ -171,6 +185,8 @@ private:
     uint32_t nextId_ = 1;
     bool dirty_ = false;
     bool stepping_ = false;
+    bool interpolate_ = true;
+    bool anyShown_ = false;
     uint64_t step_ = 0;
 
     std::map<std::pair<uint64_t, uint64_t>, ZonePair> zones_;        // (trigger, other) handles

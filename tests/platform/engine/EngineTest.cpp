@@ -19,8 +19,8 @@ TEST_F(EngineTest, OneFrameRunsEachSystemByNameInTheDocumentedOrder) {
     const std::vector<std::string> expected = {
         "begin", "ads", "ui", "autopilot",
         "physicsStepHooks", "physics", "physicsStepHooks", "physics",
-        "frameHooks", "scheduledAndRoutines", "lateFrameHooks", "destroy", "sceneChange",
-        "store", "audio", "render", "inputEnd"};
+        "frameHooks", "scheduledAndRoutines", "interpolate", "lateFrameHooks", "destroy", "sceneChange",
+        "store", "audio", "render", "restorePoses", "inputEnd"};
     EXPECT_EQ(steps, expected);
 }
 

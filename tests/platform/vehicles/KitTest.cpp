@@ -7,6 +7,7 @@
 #include "VehicleFixture.h"
 #include "platform/core/Time.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/vehicles/VehicleCameraController.h"
 #include "platform/vehicles/VehicleKit.h"
@@ -188,10 +189,13 @@ TEST_F(KitTest, ChaseCameraFollowsBehindAndStopsWithoutATarget) {
     ASSERT_EQ(cam->target.get(), car(1));
     input(1)->SetRaceInput(1.f);
     for (int i = 0; i < 200; ++i) test::engine().frame(1.f / 60.f);
+    // The camera follows the car where the frame showed it, between its last two step poses.
+    PhysicsWorld::get().showInterpolated(World::get().stepFraction());
     const vec3 behind = car(1)->position() - camObj->position();
     EXPECT_NEAR(glm::length(vec3(behind.x, 0, behind.z)), cam->smoothFollow.distance, 0.05f);
     EXPECT_GT(glm::dot(glm::normalize(behind), car(1)->forward()), 0.9f) << "behind the car, looking at it";
     EXPECT_GT(glm::dot(camObj->forward(), car(1)->forward()), 0.9f);
+    PhysicsWorld::get().restoreStepPoses();
 
     cam->target = ObjectRef();
     const vec3 at = camObj->position();
