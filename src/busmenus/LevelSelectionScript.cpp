@@ -11,6 +11,7 @@
 #include "platform/core/Time.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 #include "state/Keys.h"
 
 namespace kerb {
@@ -19,7 +20,10 @@ void LevelSelectionScript::describe(TypeBuilder<LevelSelectionScript>& t) {
     t.field("loading", &LevelSelectionScript::loading)
         .field("slider", &LevelSelectionScript::slider)
         .field("levelButton", &LevelSelectionScript::levelButton)
+        .field("lockDialog", &LevelSelectionScript::lockDialog)
+        .field("lockText", &LevelSelectionScript::lockText)
         .method("LevelButtonClicked", &LevelSelectionScript::LevelButtonClicked)
+        .method("LockedLevelClicked", &LevelSelectionScript::LockedLevelClicked)
         .method("LoadBusSelection", &LevelSelectionScript::LoadBusSelection)
         .method("UnLockLevels", &LevelSelectionScript::UnLockLevels)
         .method("SelectButtonClicked", &LevelSelectionScript::SelectButtonClicked)
@@ -53,6 +57,16 @@ void LevelSelectionScript::LevelButtonClicked(int level) {
     const int count = std::max(static_cast<int>(levelButton.size()), 1);
     keys::CurrentLevel.write(busmenu::boundIndex(level, count, "level button") + 1);
     invoke("LoadBusSelection", kTapDelay);
+}
+
+void LevelSelectionScript::LockedLevelClicked(int level) {
+    if (level < 0 || static_cast<size_t>(level) >= levelButton.size()) return;
+    const Button* b = levelButton[static_cast<size_t>(level)].get();
+    if (!b || b->interactable) return;
+    busmenu::click();
+    if (Text* t = lockText.get())
+        t->text = "Finish level " + std::to_string(level) + " to open level " + std::to_string(level + 1) + ".";
+    menu::show(lockDialog);
 }
 
 void LevelSelectionScript::LoadBusSelection() {

@@ -1,6 +1,7 @@
 #include "busmenus/MainMenuScriptNew.h"
 
 #include "busmenus/BusMenuKit.h"
+#include "menus/BackKey.h"
 #include "menus/MenuObjects.h"
 #include "menus/SceneNames.h"
 #include "platform/core/Application.h"
@@ -26,6 +27,7 @@ void MainMenuScriptNew::describe(TypeBuilder<MainMenuScriptNew>& t) {
         .field("loading", &MainMenuScriptNew::loading)
         .field("score", &MainMenuScriptNew::score)
         .field("slider", &MainMenuScriptNew::slider)
+        .field("backKey", &MainMenuScriptNew::backKey)
         .method("PlayButtonClicked", &MainMenuScriptNew::PlayButtonClicked)
         .method("ShowRateDialog", &MainMenuScriptNew::ShowRateDialog)
         .method("LikeButtonClicked", &MainMenuScriptNew::LikeButtonClicked)
@@ -42,8 +44,10 @@ void MainMenuScriptNew::describe(TypeBuilder<MainMenuScriptNew>& t) {
 
 void MainMenuScriptNew::onCreate() { busmenu::playMusic("MainMenuSound"); }
 
+// The balance itself: the showroom and the level rewards count from 0, so a fresh install has no
+// coin to show.
 void MainMenuScriptNew::onEnable() {
-    if (Text* t = score.get()) t->text = std::to_string(keys::UserCash.read(keys::UserCash.forSecondMainMenu));
+    if (Text* t = score.get()) t->text = std::to_string(keys::UserCash.read());
 }
 
 void MainMenuScriptNew::onBegin() {
@@ -55,7 +59,13 @@ void MainMenuScriptNew::onBegin() {
 }
 
 void MainMenuScriptNew::onFrame() {
-    if (Input::keyDown("escape")) ShowExitDialog();
+    if (!Input::keyDown("escape")) return;
+    if (const Object* d = ExitDialog.get(); d && d->activeInHierarchy()) {
+        ExitNoButtonClicked();
+        return;
+    }
+    if (BackKey* k = backKey.get(); k && k->Back()) return;
+    ShowExitDialog();
 }
 
 void MainMenuScriptNew::PlayButtonClicked() {

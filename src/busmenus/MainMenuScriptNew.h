@@ -1,8 +1,8 @@
 #pragma once
 // The main menu of the bus menus: shows the family's cash, asks for a rating every third visit
 // until the player has rated, opens the privacy and daily-reward panels and the store links,
-// confirms quitting (also on the back key) and starts play on the level list behind a progress
-// bar. It also starts time again, since the pause menus of the driving scene come back here
+// confirms quitting (also on the back key, once nothing else is open over the menu) and starts
+// play on the level list behind a progress bar. It also starts time again, since the pause menus of the driving scene come back here
 // with time stopped.
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -10,6 +10,7 @@
 
 namespace kerb {
 
+class BackKey;
 class Slider;
 class Text;
 
@@ -23,6 +24,9 @@ public:
     ObjectRef loading;
     Ref<Text> score;
     Ref<Slider> slider;
+    /// The scene's back key, switched off in the scene: this menu asks it first, so an open
+    /// dialog or panel closes before the key asks to quit.
+    Ref<BackKey> backKey;
 
     /// The rating dialog shows on visits whose count is a multiple of this.
     static constexpr int kRateEvery = 3;

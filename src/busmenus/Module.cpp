@@ -2,6 +2,7 @@
 
 #include "busmenus/BillBoard.h"
 #include "busmenus/BusSelectionScriptNew.h"
+#include "busmenus/DailyReward.h"
 #include "busmenus/EnvironmentHandler.h"
 #include "busmenus/LevelSelectionScript.h"
 #include "busmenus/LevelSelectionScriptScroll.h"
@@ -23,6 +24,7 @@ namespace kerb::game::busmenus {
 void registerTypes(TypeRegistry& types) {
     types.add<BillBoard>("BillBoard");
     types.add<BusSelectionScriptNew>("BusSelectionScriptNew");
+    types.add<DailyReward>("DailyReward");
     types.add<EnvironmentHandler>("EnvironmentHandler");
     types.add<LevelSelectionScript>("LevelSelectionScript");
     types.add<LevelSelectionScriptScroll>("LevelSelectionScriptScroll");

@@ -20,23 +20,24 @@ void BackKey::onFrame() {
     if (Input::keyDown("return") || Input::keyDown("keypad enter") || Input::keyDown("space")) Ok();
 }
 
-void BackKey::Back() { pressFirstShowing(entries); }
+bool BackKey::Back() { return pressFirstShowing(entries); }
 
 void BackKey::Ok() { pressFirstShowing(okEntries); }
 
-void BackKey::pressFirstShowing(const std::vector<BackKeyEntry>& list) {
+bool BackKey::pressFirstShowing(const std::vector<BackKeyEntry>& list) {
     if (!Application::unopenedLink().empty()) {
         Application::dismissUnopenedLink();
-        return;
+        return true;
     }
     // A full-screen ad has the screen: the key does not reach the scene under it.
-    if (AdMediation::instance().isShowing()) return;
+    if (AdMediation::instance().isShowing()) return true;
     for (const BackKeyEntry& e : list) {
         const Object* when = e.when.get();
         if (!when || !when->activeInHierarchy()) continue;
         if (Button* b = e.press.get(); b && b->isActiveAndEnabled() && b->interactable) b->Click();
-        return;
+        return true;
     }
+    return false;
 }
 
 }  // namespace kerb

@@ -29,15 +29,16 @@ public:
     std::vector<BackKeyEntry> okEntries;  ///< the same for Return and Space
 
     void onFrame() override;
-    /// What one press of the back key does now.
-    void Back();
+    /// What one press of the back key does now; false when nothing took it (a screen that gives
+    /// the key a meaning of its own, such as asking to quit, does that then).
+    bool Back();
     /// What one press of Return (or Space) does now.
     void Ok();
 
     static void describe(TypeBuilder<BackKey>& t);
 
 private:
-    void pressFirstShowing(const std::vector<BackKeyEntry>& list);
+    bool pressFirstShowing(const std::vector<BackKeyEntry>& list);
 };
 
 }  // namespace kerb

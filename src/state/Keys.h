@@ -129,18 +129,19 @@ inline constexpr CurrentLevelKey CurrentLevel{"CurrentLevel"};
 /// Highest unlocked second-family level.
 inline constexpr IntKey totalLevels{"totalLevels", 1};
 
-struct UserCashKey : IntKey {
-    using IntKey::IntKey;
-    int forSecondMainMenu = 1;
-};
-/// The second family's cash, spent on buses.
-inline constexpr UserCashKey UserCash{"UserCash"};
+/// The second family's cash, spent on buses. Every reader shows the balance as it is: 0 on a
+/// fresh install.
+inline constexpr IntKey UserCash{"UserCash"};
 /// The confirmed bus, 1-based.
 inline constexpr IntKey SelectedBus{"SelectedBus", 1};
 /// "Bus<n>Status": 1 when bus n (2 to 5; bus 1 is always owned) is owned.
 inline Key<int, std::string> busStatus(int n) { return {"Bus" + std::to_string(n) + "Status"}; }
 /// 0 until the first level start from bus selection.
 inline constexpr IntKey firsttime{"firsttime"};
+/// The daily-reward streak: the day of the streak claimed last (0: none yet) and the date of
+/// that claim, in days since 1970 (local time).
+inline constexpr IntKey DailyRewardDay{"DailyRewardDay"};
+inline constexpr IntKey DailyRewardDate{"DailyRewardDate"};
 
 struct ControlsKey : IntKey {
     using IntKey::IntKey;

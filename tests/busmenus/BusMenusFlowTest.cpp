@@ -6,6 +6,7 @@
 
 #include "../menus/MenuFixture.h"
 #include "busmenus/BusMenuKit.h"
+#include "busmenus/DailyReward.h"
 #include "busmenus/GameConstants.h"
 #include "busmenus/LevelSelectionScript.h"
 #include "busmenus/LevelSelectionScriptScroll.h"
@@ -32,11 +33,11 @@ protected:
     }
 };
 
-TEST_F(BusMenusTest, MainMenuShowsCashOneOnAFreshInstallAndAsksForARatingOnTheThirdVisit) {
+TEST_F(BusMenusTest, MainMenuShowsTheRealCashOfAFreshInstallAndAsksForARatingOnTheThirdVisit) {
     const bool shown[] = {false, false, true, false, false, true};
     for (int visit = 1; visit <= 6; ++visit) {
         open("MainMenu");
-        EXPECT_EQ(label("Canvas/MainPanel/CashBox/CashLabel"), "1") << "visit " << visit;
+        EXPECT_EQ(label("Canvas/MainPanel/CashBox/CashLabel"), "0") << "visit " << visit;  // as the showroom shows it
         EXPECT_EQ(active(kRate), shown[visit - 1]) << "visit " << visit;
     }
     EXPECT_EQ(pref("ShowRateDialog", 1), 7);
@@ -82,6 +83,49 @@ TEST_F(BusMenusTest, OnePressOfTheBackKeyOpensTheQuitDialogOnceWithOneClick) {
     EXPECT_TRUE(active(kExit));
     press(kExit + "/Box/YesButton");
     EXPECT_TRUE(Application::quitRequested());
+}
+
+// The daily reward along a calendar: one claim a day, the streak growing on days in a row and
+// starting again after a gap, after the last day, and from a stored day it cannot be.
+TEST_F(BusMenusTest, DailyRewardPaysOnceADayAndGrowsWithTheStreak) {
+    int today = 20000;
+    DailyReward::calendarForTests = [&] { return today; };
+    struct Visit {
+        int day;             // calendar day of the visit
+        std::string button;  // the claim button's label on opening
+        int cashAfter;       // after pressing it (and pressing it again)
+    };
+    const Visit visits[] = {
+        {20000, "CLAIM 50", 50},     {20000, "CLAIMED", 50},  // once a day
+        {20001, "CLAIM 100", 150},   {20002, "CLAIM 150", 300},
+        {20004, "CLAIM 50", 350},                             // a day missed: day 1 again
+        {20005, "CLAIM 100", 450},   {20006, "CLAIM 150", 600}, {20007, "CLAIM 200", 800},
+        {20008, "CLAIM 250", 1050},  {20009, "CLAIM 300", 1350}, {20010, "CLAIM 350", 1700},
+        {20011, "CLAIM 50", 1750},                            // after day 7, day 1
+        {20009, "CLAIMED", 1750},                             // the clock set back pays nothing
+    };
+    for (const Visit& v : visits) {
+        today = v.day;
+        open("MainMenu");
+        press("Canvas/MainPanel/DailyButton");
+        EXPECT_EQ(label("DailyCanvas/DailyReward/Box/ClaimButton/Label"), v.button) << "day " << v.day;
+        press("DailyCanvas/DailyReward/Box/ClaimButton");
+        press("DailyCanvas/DailyReward/Box/ClaimButton");
+        EXPECT_EQ(pref("UserCash"), v.cashAfter) << "day " << v.day;
+        EXPECT_EQ(label("Canvas/MainPanel/CashBox/CashLabel"), std::to_string(v.cashAfter)) << "day " << v.day;
+        EXPECT_EQ(label("DailyCanvas/DailyReward/Box/ClaimButton/Label"), "CLAIMED");
+    }
+    EXPECT_EQ(label("DailyCanvas/DailyReward/Box/Day1/Day"), "TAKEN");
+    EXPECT_EQ(label("DailyCanvas/DailyReward/Box/Day2/Day"), "DAY 2");
+    EXPECT_EQ(label("DailyCanvas/DailyReward/Box/Day2/Coins"), "100");
+
+    // A stored streak day no streak has starts again at day 1, with one line.
+    keys::DailyRewardDay.write(99);
+    today = 30000;
+    open("MainMenu");
+    press("Canvas/MainPanel/DailyButton");
+    EXPECT_EQ(label("DailyCanvas/DailyReward/Box/ClaimButton/Label"), "CLAIM 50");
+    DailyReward::calendarForTests = nullptr;
 }
 
 TEST_F(BusMenusTest, MainMenuPanelsAndLinks) {

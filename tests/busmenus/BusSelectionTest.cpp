@@ -2,6 +2,9 @@
 // dialog and the ways into the driving scene and back.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "../menus/MenuFixture.h"
 #include "busmenus/BusSelectionScriptNew.h"
 #include "platform/anim/Animator.h"
@@ -183,6 +186,36 @@ TEST_F(BusSelectionTest, TheCameraIntroAnimationStopsAfterOneAndAHalfSeconds) {
     EXPECT_TRUE(anim->enabled());
     runFor(1.6);
     EXPECT_FALSE(anim->enabled());
+}
+
+// The depot shows the bus the level drives: the same body (size and paint) and the tyres where
+// the level's wheels are.
+TEST(BusDepotLook, EachDepotBusIsTheBusItsLevelDrives) {
+    auto read = [](const std::string& name) {
+        std::ifstream in(std::string(KERB_SOURCE_DIR) + "/scenes/prefabs/" + name + ".json");
+        return nlohmann::json::parse(in);
+    };
+    auto child = [](const nlohmann::json& o, const std::string& name) {
+        for (const auto& c : o.value("children", nlohmann::json::array()))
+            if (c.value("name", "") == name) return c;
+        return nlohmann::json();
+    };
+    auto part = [](const nlohmann::json& o, const std::string& type) {
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            if (c.value("type", "") == type) return c;
+        return nlohmann::json();
+    };
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE("bus " + std::to_string(n));
+        const auto depot = read("bus_model_" + std::to_string(n));
+        const auto level = read("bus_drive_" + std::to_string(n));
+        const auto body = child(depot, "Body"), driven = child(level, "body");
+        EXPECT_EQ(part(body, "MeshRenderer")["color"], part(driven, "MeshRenderer")["color"]);
+        EXPECT_EQ(part(body, "MeshFilter")["size"], part(driven, "MeshFilter")["size"]);
+        EXPECT_EQ(body["position"], driven["position"]);
+        for (const char* wheel : {"FL", "FR", "RL", "RR"})
+            EXPECT_EQ(child(depot, std::string("Tyre") + wheel)["position"], child(level, std::string("Wheel") + wheel)["position"]) << wheel;
+    }
 }
 
 }  // namespace

@@ -54,13 +54,13 @@ TEST_F(CarouselScene, TheCentredCardIsFullSizeItsNeighbourSmallerAndTheRestSmall
     for (int card = 1; card <= 4; ++card) EXPECT_EQ(scale(card).z, 0.f);
     auto* snap = world().findComponent<ScrollRectSnap>();
     ASSERT_EQ(snap->distance.size(), 4u);
-    EXPECT_NEAR(snap->distance[1], -2.f, 0.01f);  // the second card lies two units right of the marker
+    EXPECT_NEAR(snap->distance[1], -1.6f, 0.01f);  // the second card lies 1.6 units right of the marker
 
     // Scrolled by one card, the second one takes the middle.
-    world().findComponent<ScrollRect>()->scrollBy(vec2(-200.f, 0.f));
+    world().findComponent<ScrollRect>()->scrollBy(vec2(-160.f, 0.f));
     frames(120);
     EXPECT_NEAR(scale(2).x, 1.f, 0.01f);
-    EXPECT_NEAR(scale(1).x, 0.5f, 0.01f);  // two units out on either side: the near bands
+    EXPECT_NEAR(scale(1).x, 0.5f, 0.01f);  // 1.6 units out on either side: the near bands
     EXPECT_NEAR(scale(3).x, 0.5f, 0.01f);
     EXPECT_NEAR(scale(4).x, 0.4f, 1e-4f);
 }

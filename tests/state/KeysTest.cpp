@@ -23,7 +23,6 @@ TEST_F(KeysTest, AFreshStoreGivesEachReaderItsDefault) {
         {"CurrentLevel on completion", keys::CurrentLevel.read(keys::CurrentLevel.onCompletion), 1},
         {"CurrentLevel for the complete dialog", keys::CurrentLevel.read(keys::CurrentLevel.forCompleteDialog), 1},
         {"SelectedBus", keys::SelectedBus.read(), 1},
-        {"UserCash for the second main menu", keys::UserCash.read(keys::UserCash.forSecondMainMenu), 1},
         {"Vehicle for the vehicle manager", keys::Vehicle.read(keys::Vehicle.forManager), 1},
         // Readers of the same keys that owe 0 must not pick up a neighbour's default.
         {"Vehicle for free mode", keys::Vehicle.read(keys::Vehicle.forFreeMode), 0},
