@@ -37,6 +37,10 @@ int DailyReward::dayNumber() {
 
 int DailyReward::streakLength() const { return std::max(static_cast<int>(rewards.size()), 1); }
 
+int DailyReward::coinsOf(int day) const {
+    return rewards.empty() ? 0 : rewards[static_cast<size_t>(busmenu::boundIndex(day - 1, streakLength(), "reward day"))];
+}
+
 DailyReward::Today DailyReward::today() const {
     const int now = dayNumber();
     const int last = keys::DailyRewardDate.read();
@@ -57,8 +61,7 @@ void DailyReward::ClaimButtonClicked() {
     const Today t = today();
     if (!t.claimable) return;
     busmenu::click();
-    const int coins = rewards.empty() ? 0 : rewards[busmenu::boundIndex(t.day - 1, streakLength(), "reward day")];
-    const int cash = addSaturated(keys::UserCash.read(), coins);
+    const int cash = addSaturated(keys::UserCash.read(), coinsOf(t.day));
     keys::UserCash.write(cash);
     keys::DailyRewardDay.write(t.day);
     keys::DailyRewardDate.write(dayNumber());
@@ -94,7 +97,7 @@ void DailyReward::refresh() {
         setText(tile, "Day", day <= taken ? "TAKEN" : "DAY " + std::to_string(day), ink);
         setText(tile, "Coins", i < rewards.size() ? std::to_string(rewards[i]) : "", back == kAhead ? vec4(1.f) : kDarkText);
     }
-    const int coins = rewards.empty() ? 0 : rewards[busmenu::boundIndex(t.day - 1, streakLength(), "reward day")];
+    const int coins = coinsOf(t.day);
     if (Button* b = claimButton.get()) b->interactable = t.claimable;
     if (Text* l = claimLabel.get()) l->text = t.claimable ? "CLAIM " + std::to_string(coins) : "CLAIMED";
     if (Text* s = status.get())

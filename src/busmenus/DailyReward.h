@@ -49,6 +49,7 @@ public:
 
 private:
     int streakLength() const;
+    int coinsOf(int day) const;
     void refresh();
 };
 
