@@ -362,11 +362,17 @@ void printLoads(const char* what, const LoadComparison& c) {
 }
 
 enum class Drawing { EveryMesh, Culled, Batched };
-const char* kDrawingNames[] = {"every mesh", "culled", "culled and batched"};
+const char* kDrawingNames[] = {"every mesh", "culled", "culled and batched"};  // culled ones nearest first
 
 void setDrawing(Drawing d) {
     setDrawListCulling(d != Drawing::EveryMesh);
     RenderSystem::get().setStaticBatching(d == Drawing::Batched);
+    // The baseline is the renderer as it was: every mesh one by one, in the list's order.
+    if (GlRenderer* r = RenderSystem::get().renderer()) {
+        RenderOptions o = r->options();
+        o.nearestFirst = d != Drawing::EveryMesh;
+        r->setOptions(o);
+    }
 }
 
 RenderStats lastStats() {
@@ -490,10 +496,12 @@ void renderFigures() {
             std::printf("\nlevel 4 rendered offscreen at %dx%d, autopilot, median of 90 frames:\n", w, h);
             for (int k = 0; k < 3; ++k) {
                 const RenderedFrame& r = runs[k];
-                std::printf("  %-19s %6.1f ms (%6.1f ms CPU), %4d draw calls (%d meshes, %d batches, %d shadow, %d other; most %d); "
-                            "%.2fx the time, %.2fx the CPU of every mesh; %zu of %zu pixels differ from every mesh\n",
+                std::printf("  %-19s %6.1f ms (%6.1f ms CPU), %4d draw calls (%d meshes, %d batches, %d shadow, %d other; most %d), "
+                            "%lldk + %lldk shadow triangles; %.2fx the time, %.2fx the CPU of every mesh; %zu of %zu pixels differ "
+                            "from every mesh\n",
                             kDrawingNames[k], r.ms, r.cpuMs, r.calls.total(), r.calls.meshDrawCalls, r.calls.batchDrawCalls,
-                            r.calls.shadowDrawCalls, r.calls.otherDrawCalls, r.mostCalls, r.ms / runs[0].ms, r.cpuMs / runs[0].cpuMs,
+                            r.calls.shadowDrawCalls, r.calls.otherDrawCalls, r.mostCalls, static_cast<long long>(r.calls.triangles / 1000),
+                            static_cast<long long>(r.calls.shadowTriangles / 1000), r.ms / runs[0].ms, r.cpuMs / runs[0].cpuMs,
                             pixelsDiffering(runs[0].picture, r.picture), r.picture.size() / 4);
             }
             if (w == 1280) std::printf("  goal: batched at most 300 draw calls and 0.5x the time of every mesh\n");

@@ -116,7 +116,12 @@ TEST_F(StaticBatchPictureTest, BatchedAndOneByOneDrawTheSamePicture) {
 TEST_F(StaticBatchPictureTest, Level4DrawsAtMost300CallsAFrame) {
     Paths::setDataDir(KERB_SOURCE_DIR);
     ASSERT_TRUE(SceneManager::get().loadCatalogue());
-    Application::setScreenSize(320, 180);  // draw calls do not depend on the size, the time does
+    // Draw calls do not depend on the sizes of the picture and the shadow map; the time does.
+    Application::setScreenSize(320, 180);
+    GlRenderer* renderer = RenderSystem::get().renderer();
+    RenderOptions options = renderer->options();
+    options.shadowSize = 256;
+    renderer->setOptions(options);
     keys::modeSelect.write(keys::ModeSelectKey::career);
     keys::Level.write(4);
     ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());

@@ -668,6 +668,7 @@ struct GlRenderer::Impl {
             glBindVertexArray(g.vao);
             glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
             ++stats.shadowDrawCalls;
+            stats.shadowTriangles += g.count / 3;
         }
         // Batches: the same rule per member (the ones too large to cast sort last), the square
         // tested against the batch's box.
@@ -682,6 +683,7 @@ struct GlRenderer::Impl {
             glBindVertexArray(g.vao);
             glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
             ++stats.shadowDrawCalls;
+            stats.shadowTriangles += count / 3;
         }
         glBindVertexArray(0);
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -755,65 +757,89 @@ struct GlRenderer::Impl {
         setMeshState(d, v, viewProj);
         const std::string none;
         const std::string* bound = nullptr;
-        // Opaque first, then the sky where they left the view empty (fewer pixels to shade),
-        // then see-through ones over both.
-        for (int pass = 0; pass < 2; ++pass) {
-            if (pass == 1 && v.clearColor && d.sky && options.surfaces) {
-                drawSky(d, v, viewProj);
-                setMeshState(d, v, viewProj);
-                bound = nullptr;
+        int batchMode = 0;
+        auto drawMesh = [&](const MeshDraw& m) {
+            GpuMesh& g = upload(m.mesh);
+            if (!g.count) return;
+            if (batchMode != 0) glUniform1i(mBatch, batchMode = 0);
+            const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m.model)));
+            // The engine's left-handed faces wind clockwise once the view flips z; a mirrored
+            // model matrix flips them back.
+            glFrontFace(glm::determinant(glm::mat3(m.model)) < 0.f ? GL_CCW : GL_CW);
+            glUniformMatrix4fv(mModel, 1, GL_FALSE, &m.model[0][0]);
+            glUniformMatrix3fv(mNormalMat, 1, GL_FALSE, &nm[0][0]);
+            glUniform4fv(mColor, 1, &m.color[0]);
+            glUniform1i(mUnlit, m.unlit ? 1 : 0);
+            const std::string& tex = options.surfaces ? m.texture : none;
+            if (!bound || *bound != tex) {
+                glBindTexture(GL_TEXTURE_2D, texture(tex).first);
+                bound = &tex;
             }
-            if (pass == 1) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
+            const vec3 scale = axisScale(m.model);
+            glUniform3fv(mScale, 1, &scale[0]);
+            glUniform1i(mMapping, tex.empty() ? 0 : m.mapping);
+            const vec2 tile = glm::max(glm::abs(m.tile), vec2(1e-3f));
+            glUniform2fv(mTile, 1, &tile[0]);
+            glUniform1f(mGloss, options.surfaces ? std::clamp(m.gloss, 0.f, 1.f) : 0.f);
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+            ++stats.meshDrawCalls;
+            stats.triangles += g.count / 3;
+        };
+        // Merged meshes are in the world already, every member turned to face as alone.
+        auto drawBatch = [&](const StaticBatch& b, GpuBatch& g) {
+            if (!g.count) return;
+            if (batchMode != 1) glUniform1i(mBatch, batchMode = 1);
+            glFrontFace(GL_CW);
+            const std::string& tex = options.surfaces ? b.texture : none;
+            if (!bound || *bound != tex) {
+                glBindTexture(GL_TEXTURE_2D, texture(tex).first);
+                bound = &tex;
             }
-            for (const MeshDraw& m : d.meshes) {
-                if ((m.color.a < 1.f) != (pass == 1) || m.color.a <= 0.f) continue;
-                GpuMesh& g = upload(m.mesh);
-                if (!g.count) continue;
-                const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m.model)));
-                // The engine's left-handed faces wind clockwise once the view flips z; a mirrored
-                // model matrix flips them back.
-                glFrontFace(glm::determinant(glm::mat3(m.model)) < 0.f ? GL_CCW : GL_CW);
-                glUniformMatrix4fv(mModel, 1, GL_FALSE, &m.model[0][0]);
-                glUniformMatrix3fv(mNormalMat, 1, GL_FALSE, &nm[0][0]);
-                glUniform4fv(mColor, 1, &m.color[0]);
-                glUniform1i(mUnlit, m.unlit ? 1 : 0);
-                const std::string& tex = options.surfaces ? m.texture : none;
-                if (!bound || *bound != tex) {
-                    glBindTexture(GL_TEXTURE_2D, texture(tex).first);
-                    bound = &tex;
-                }
-                const vec3 scale = axisScale(m.model);
-                glUniform3fv(mScale, 1, &scale[0]);
-                glUniform1i(mMapping, tex.empty() ? 0 : m.mapping);
-                const vec2 tile = glm::max(glm::abs(m.tile), vec2(1e-3f));
-                glUniform2fv(mTile, 1, &tile[0]);
-                glUniform1f(mGloss, options.surfaces ? std::clamp(m.gloss, 0.f, 1.f) : 0.f);
-                glBindVertexArray(g.vao);
-                glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-                ++stats.meshDrawCalls;
-            }
-            if (pass == 0 && !d.batches.empty()) {
-                // Opaque merged meshes: in the world already, every member turned to face as alone.
-                glUniform1i(mBatch, 1);
-                glFrontFace(GL_CW);
-                for (const auto& b : d.batches) {
-                    GpuBatch& g = upload(b);
-                    if (!g.count) continue;
-                    const std::string& tex = options.surfaces ? b->texture : none;
-                    if (!bound || *bound != tex) {
-                        glBindTexture(GL_TEXTURE_2D, texture(tex).first);
-                        bound = &tex;
-                    }
-                    glBindVertexArray(g.vao);
-                    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-                    ++stats.batchDrawCalls;
-                }
-                glUniform1i(mBatch, 0);
+            glBindVertexArray(g.vao);
+            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+            ++stats.batchDrawCalls;
+            stats.triangles += g.count / 3;
+        };
+        // Opaque meshes and batches nearest first, so what they hide is not shaded; then the sky
+        // where they left the view empty (fewer pixels to shade); then see-through meshes over
+        // both, in the list's order.
+        std::vector<std::pair<float, int>> opaque;  // distance from the eye; mesh index, or -1 - batch index
+        opaque.reserve(d.meshes.size() + d.batches.size());
+        const auto distance = [&](const vec3& c, const vec3& e) {
+            return glm::length(glm::clamp(v.position, c - e, c + e) - v.position);
+        };
+        for (size_t i = 0; i < d.meshes.size(); ++i) {
+            const MeshDraw& m = d.meshes[i];
+            if (m.color.a < 1.f) continue;
+            const glm::mat3 basis(m.model);
+            const Bounds& bb = m.mesh->bounds;
+            const vec3 c = vec3(m.model * vec4(bb.center, 1.f));
+            const vec3 e = glm::abs(basis[0]) * bb.extents.x + glm::abs(basis[1]) * bb.extents.y + glm::abs(basis[2]) * bb.extents.z;
+            opaque.push_back({distance(c, e), static_cast<int>(i)});
+        }
+        for (size_t i = 0; i < d.batches.size(); ++i)
+            opaque.push_back({distance(d.batches[i]->center, d.batches[i]->extents), -1 - static_cast<int>(i)});
+        if (options.nearestFirst)
+            std::stable_sort(opaque.begin(), opaque.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [dist, i] : opaque) {
+            if (i >= 0) drawMesh(d.meshes[static_cast<size_t>(i)]);
+            else {
+                const auto& b = d.batches[static_cast<size_t>(-1 - i)];
+                drawBatch(*b, upload(b));
             }
         }
+        if (batchMode != 0) glUniform1i(mBatch, batchMode = 0);
+        if (v.clearColor && d.sky && options.surfaces) {
+            drawSky(d, v, viewProj);
+            setMeshState(d, v, viewProj);
+            bound = nullptr;
+        }
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        for (const MeshDraw& m : d.meshes)
+            if (m.color.a < 1.f && m.color.a > 0.f) drawMesh(m);
         glBindVertexArray(0);
         glDisable(GL_CULL_FACE);
         glFrontFace(GL_CCW);

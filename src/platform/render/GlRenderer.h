@@ -20,6 +20,9 @@ struct RenderOptions {
     int shadowSize = 1024;      // texels along a side of the shadow map
     float shadowRange = 40.f;   // metres from the centre of the shadowed square to its side
     bool surfaces = true;       // textures, gloss and the sky; false draws plain colours
+    /// Opaque meshes nearest first, so hidden pixels are rarely shaded; false keeps the draw
+    /// list's order (comparisons).
+    bool nearestFirst = true;
 };
 
 /// The options as config/settings.json sets them ("graphics.msaa", "graphics.shadows",
@@ -32,6 +35,7 @@ struct RenderStats {
     int batchDrawCalls = 0;   // merged still meshes
     int shadowDrawCalls = 0;  // into the sun's shadow map
     int otherDrawCalls = 0;   // sky, sprites, flares, interface
+    int64_t triangles = 0, shadowTriangles = 0;  // of meshes and batches
     int total() const { return meshDrawCalls + batchDrawCalls + shadowDrawCalls + otherDrawCalls; }
 };
 
