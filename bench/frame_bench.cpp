@@ -93,6 +93,7 @@ bool startLevel(int level, bool autopilot) {
     keys::Level.write(level);
     keys::UnlockedLevel.write(std::max(level, keys::UnlockedLevel.read()));
     keys::modeSelect.write(keys::ModeSelectKey::career);
+    keys::info.write(1);  // the how-to dialog seen: every run starts alike
     if (!SceneManager::get().loadNow("GamePlay").ok()) return false;
     Autopilot::get().setOn(autopilot);
     runFrames(kWarmupFrames);
@@ -361,16 +362,20 @@ void printLoads(const char* what, const LoadComparison& c) {
                 c.deferred.peakMiB / c.all.peakMiB, c.deferred.objects, c.deferred.components);
 }
 
-enum class Drawing { EveryMesh, Culled, Batched };
-const char* kDrawingNames[] = {"every mesh", "culled", "culled and batched"};  // culled ones nearest first
+// The last two break the batched frame down: without the sun's shadow map, and not drawn at all
+// (the game's own frame and the front end).
+enum class Drawing { EveryMesh, Culled, Batched, BatchedNoShadows, NotDrawn };
+constexpr int kDrawings = 5;
+const char* kDrawingNames[] = {"every mesh", "culled", "culled and batched", "  without shadows", "not drawn"};  // culled ones nearest first
 
 void setDrawing(Drawing d) {
     setDrawListCulling(d != Drawing::EveryMesh);
-    RenderSystem::get().setStaticBatching(d == Drawing::Batched);
+    RenderSystem::get().setStaticBatching(d == Drawing::Batched || d == Drawing::BatchedNoShadows);
     // The baseline is the renderer as it was: every mesh one by one, in the list's order.
     if (GlRenderer* r = RenderSystem::get().renderer()) {
         RenderOptions o = r->options();
         o.nearestFirst = d != Drawing::EveryMesh;
+        o.shadows = d != Drawing::BatchedNoShadows;
         r->setOptions(o);
     }
 }
@@ -387,14 +392,30 @@ struct RenderedFrame {
     std::vector<uint8_t> picture;  // the last frame
 };
 
+// A level started and driven past its countdown without drawing (quicker on software GL).
+bool startLevelUndrawn(int level) {
+    GlRenderer* r = RenderSystem::get().renderer();
+    RenderSystem::get().attach(nullptr);
+    const bool ok = startLevel(level, true);
+    RenderSystem::get().attach(r);
+    return ok;
+}
+
 // Frames of level 4 with the autopilot, drawn one way, at the current screen size; false without GL.
 bool renderedFrame(FrontEnd* fe, Drawing drawing, RenderedFrame& out) {
     if (!fe) return false;
     setDrawing(drawing);
-    if (!startLevel(4, true)) return false;
+    if (!startLevelUndrawn(4)) return false;
+    GlRenderer* renderer = RenderSystem::get().renderer();
+    if (drawing == Drawing::NotDrawn) RenderSystem::get().attach(nullptr);
+    for (int i = 0; i < 10; ++i) {  // batches are built in the first frame drawn
+        fe->pumpEvents();
+        kerb::bench::engine().frame(kDt);
+        fe->present();
+    }
     std::vector<double> times;
     const double c0 = cpuSeconds();
-    constexpr int kFrames = 90;
+    constexpr int kFrames = 60;
     out.mostCalls = 0;
     for (int i = 0; i < kFrames; ++i) {
         fe->pumpEvents();
@@ -406,9 +427,10 @@ bool renderedFrame(FrontEnd* fe, Drawing drawing, RenderedFrame& out) {
     }
     out.cpuMs = (cpuSeconds() - c0) / kFrames * 1e3;
     out.ms = median(times) * 1e3;
-    out.calls = lastStats();
+    out.calls = drawing == Drawing::NotDrawn ? RenderStats{} : lastStats();
     int w = 0, h = 0;
     fe->capture(out.picture, w, h);
+    RenderSystem::get().attach(renderer);
     Autopilot::get().setOn(false);
     kerb::bench::engine().reset();
     setDrawing(Drawing::Batched);
@@ -446,35 +468,41 @@ size_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 }
 
 // The autopilot drives each career level to its end (or two minutes) with the still meshes
-// batched, every frame drawn at a small size: the most draw calls of any frame, by kind.
+// batched, every third frame drawn at a small size: the most draw calls of those, by kind.
 void drawCallsPerLevel(FrontEnd* fe) {
     setDrawing(Drawing::Batched);
     std::printf("\ndraw calls per frame, culled and batched (goal at most 300 in any frame), autopilot through each level:\n");
     int worst = 0;
     for (int level = 1; level <= 10; ++level) {
-        if (!startLevel(level, true)) {
+        if (!startLevelUndrawn(level)) {
             std::printf("  level %2d: does not load\n", level);
             continue;
         }
-        int frames = kWarmupFrames, most = 0, mostAt = 0;
+        int frames = 0, most = 0, mostAt = 0;
         RenderStats atMost;
         double sum = 0.0;
+        GlRenderer* renderer = RenderSystem::get().renderer();
+        int drawn = 0;
         for (int i = 0; i < 120 * 60 && SceneManager::get().activeScene() == "GamePlay"; ++i) {
+            RenderSystem::get().attach(i % 3 == 0 ? renderer : nullptr);
             fe->pumpEvents();
             kerb::bench::engine().frame(kDt);
             fe->present();
+            if (i % 3 != 0) continue;
+            ++drawn;
             const RenderStats st = lastStats();
             sum += st.total();
-            ++frames;
             if (st.total() > most) {
                 most = st.total();
                 atMost = st;
-                mostAt = frames;
+                mostAt = kWarmupFrames + i;
             }
         }
+        RenderSystem::get().attach(renderer);
+        frames += drawn;
         worst = std::max(worst, most);
-        std::printf("  level %2d: %5d frames, mean %5.1f, most %3d at %5.1f s (%d meshes, %d batches, %d shadow, %d other)\n",
-                    level, frames - kWarmupFrames, sum / std::max(1, frames - kWarmupFrames), most, mostAt * kDt,
+        std::printf("  level %2d: %5d frames drawn, mean %5.1f, most %3d at %5.1f s (%d meshes, %d batches, %d shadow, %d other)\n",
+                    level, frames, sum / std::max(1, frames), most, mostAt * kDt,
                     atMost.meshDrawCalls, atMost.batchDrawCalls, atMost.shadowDrawCalls, atMost.otherDrawCalls);
         Autopilot::get().setOn(false);
         kerb::bench::engine().reset();
@@ -489,13 +517,30 @@ void renderFigures() {
         // Each way of drawing in turn, in the same run: every mesh is the baseline.
         for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{320, 180}}) {
             Application::setScreenSize(w, h);
-            RenderedFrame runs[3];
-            bool ok = true;
-            for (int k = 0; k < 3 && ok; ++k) ok = renderedFrame(fe.get(), static_cast<Drawing>(k), runs[k]);
+            // Three rounds of the three, taken in turns so a busy spell on a shared machine hits
+            // each alike; the medians of the rounds.
+            RenderedFrame runs[kDrawings];
+            std::vector<double> ms[kDrawings], cpuMs[kDrawings];
+            bool ok = renderedFrame(fe.get(), Drawing::EveryMesh, runs[0]);  // first run: caches filled
+            for (int round = 0; round < 3 && ok; ++round)
+                for (int k = 0; k < kDrawings && ok; ++k) {
+                    ok = renderedFrame(fe.get(), static_cast<Drawing>(k), runs[k]);
+                    ms[k].push_back(runs[k].ms);
+                    cpuMs[k].push_back(runs[k].cpuMs);
+                }
             if (!ok) break;
-            std::printf("\nlevel 4 rendered offscreen at %dx%d, autopilot, median of 90 frames:\n", w, h);
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < kDrawings; ++k) {
+                runs[k].ms = median(ms[k]);
+                runs[k].cpuMs = median(cpuMs[k]);
+            }
+            std::printf("\nlevel 4 rendered offscreen at %dx%d, autopilot, medians of 3 rounds of 60 frames:\n", w, h);
+            for (int k = 0; k < kDrawings; ++k) {
                 const RenderedFrame& r = runs[k];
+                if (k >= 3) {  // no picture to compare
+                    std::printf("  %-19s %6.1f ms (%6.1f ms CPU), %4d draw calls; %.2fx the time, %.2fx the CPU of every mesh\n",
+                                kDrawingNames[k], r.ms, r.cpuMs, r.calls.total(), r.ms / runs[0].ms, r.cpuMs / runs[0].cpuMs);
+                    continue;
+                }
                 std::printf("  %-19s %6.1f ms (%6.1f ms CPU), %4d draw calls (%d meshes, %d batches, %d shadow, %d other; most %d), "
                             "%lldk + %lldk shadow triangles; %.2fx the time, %.2fx the CPU of every mesh; %zu of %zu pixels differ "
                             "from every mesh\n",
@@ -517,6 +562,7 @@ void renderFigures() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come
     benchmark::Initialize(&argc, argv);
     setUp();
     if (argc > 1 && std::string(argv[1]) == "--traffic") {
