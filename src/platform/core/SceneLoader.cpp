@@ -395,7 +395,10 @@ struct SceneBuild::Impl {
             }
         }
         DeferredAccess::set(*o, std::make_shared<DeferredContent>(DeferredContent{e, fileLabel, depth, level, {}}));
-        deferredObjects().push_back(o->handle());
+        auto& all = deferredObjects();
+        if (all.size() >= 1024)  // scenes come and go: drop the ones that went
+            std::erase_if(all, [](Handle h) { return World::get().objectAt(h) == nullptr; });
+        all.push_back(o->handle());
         return o;
     }
 
