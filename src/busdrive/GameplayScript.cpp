@@ -13,6 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Text.h"
+#include "platform/vehicles/VehicleCameraController.h"
 #include "platform/vehicles/VehicleController.h"
 #include "platform/vehicles/VehicleManager.h"
 #include "platform/vehicles/VehicleStandardInput.h"
@@ -124,6 +125,11 @@ void GameplayScript::placeBuses(Object& level) {
     Object* cars = bus::carsParent();
     if (!start || !cars) return;
     bus::setResetPoint(start->position(), start->rotation());
+    // The level waits frozen behind its panels, where the chase camera cannot swing round: set
+    // it facing the way the bus starts, so the first view is from behind the bus.
+    const float heading = eulerDegFromQuat(start->rotation()).y;
+    for (VehicleCameraController* cam : world().findComponents<VehicleCameraController>())
+        cam->object().setEulerAngles({0.f, heading, 0.f});
     for (size_t k = 0; k < cars->childCount(); ++k) {
         Object* car = cars->child(k);
         car->setPosition(start->position());

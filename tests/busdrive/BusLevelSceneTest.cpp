@@ -128,5 +128,20 @@ TEST_F(BusLevelSceneTest, ResetPutsTheBusOnTheRoadAtTheStartThenAtTheLastStopAnd
     EXPECT_FALSE(world().findByPath("City/BusHUD/GameCompleteDialog")->activeSelf());
 }
 
+TEST_F(BusLevelSceneTest, TheFirstViewIsFromBehindTheBusWhicheverWayTheLevelStarts) {
+    for (int levelNo : {1, 3, 5}) {  // starting north, east and west
+        SCOPED_TRACE(levelNo);
+        keys::CurrentLevel.write(levelNo);
+        ASSERT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
+        frames(3);  // frozen behind the objective
+        Object* cam = world().findByPath("City/BusCamera");
+        Object* driven = world().findByPath("City/Cars/Bus1");
+        ASSERT_TRUE(cam && driven);
+        vec3 look = cam->forward(), ahead = driven->forward();
+        look.y = ahead.y = 0.f;
+        EXPECT_GT(glm::dot(glm::normalize(look), glm::normalize(ahead)), 0.95f);
+    }
+}
+
 }  // namespace
 }  // namespace kerb::test
