@@ -947,9 +947,10 @@ bool fillHit(const btCollisionObject* object, int child, const btVector3& point,
     hit.distance = distance;
     return hit.collider != nullptr;
 }
+
 // The game's ray filter on top of Bullet's closest hit: triggers only when asked for, the
-// ignored body's colliders never, and the shape child of the hit kept.
-// Built after sync(), when the ignored rigid body's Bullet body is the one in the world.
+// ignored body's colliders never, and the shape child of the hit kept. Built after sync(), when
+// the ignored rigid body's Bullet body is the one in the world.
 struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     const PhysicsBody* ignore = nullptr;
     bool triggers = false;
