@@ -95,14 +95,6 @@ void forEachLive(F&& f) {
         if (c->isActiveAndEnabled()) f(*static_cast<T*>(c));
 }
 
-// World box of a mesh's bounds under a model matrix: the centre moved, the half sizes through
-// |rotation x scale|.
-void worldBox(const mat4& model, const Bounds& b, vec3& c, vec3& e) {
-    const glm::mat3 m(model);
-    c = vec3(model * vec4(b.center, 1.f));
-    e = glm::abs(m[0]) * b.extents.x + glm::abs(m[1]) * b.extents.y + glm::abs(m[2]) * b.extents.z;
-}
-
 void gatherMeshes(SceneDrawList& out, const Sight* sight, StaticBatches* batches) {
     if (batches) batches->begin();
     forEachLive<MeshRenderer>([&](MeshRenderer& r) {

@@ -300,8 +300,6 @@ struct QuadVertex {
     vec4 color;
 };
 
-// World scale along each of a model matrix's axes.
-vec3 axisScale(const mat4& m) { return {glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))}; }
 
 }  // namespace
 
@@ -812,10 +810,8 @@ struct GlRenderer::Impl {
         for (size_t i = 0; i < d.meshes.size(); ++i) {
             const MeshDraw& m = d.meshes[i];
             if (m.color.a < 1.f) continue;
-            const glm::mat3 basis(m.model);
-            const Bounds& bb = m.mesh->bounds;
-            const vec3 c = vec3(m.model * vec4(bb.center, 1.f));
-            const vec3 e = glm::abs(basis[0]) * bb.extents.x + glm::abs(basis[1]) * bb.extents.y + glm::abs(basis[2]) * bb.extents.z;
+            vec3 c, e;
+            worldBox(m.model, m.mesh->bounds, c, e);
             opaque.push_back({distance(c, e), static_cast<int>(i)});
         }
         for (size_t i = 0; i < d.batches.size(); ++i)

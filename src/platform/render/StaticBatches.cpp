@@ -21,8 +21,6 @@ uint32_t nextOwner() {
     return ++n;
 }
 
-vec3 axisScale(const mat4& m) { return {glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))}; }
-
 }  // namespace
 
 uint32_t StaticBatch::casterIndices(float maxRadius) const {
@@ -219,9 +217,8 @@ void StaticBatches::rebuild(Group& g) {
             b->casterEnd.push_back(static_cast<uint32_t>(b->indices.size()));
             b->casterRadius.push_back(e.radius);
         }
-        const vec3 c = vec3(m.model * vec4(mesh.bounds.center, 1.f));
-        const vec3 x = glm::abs(basis[0]) * mesh.bounds.extents.x + glm::abs(basis[1]) * mesh.bounds.extents.y +
-                       glm::abs(basis[2]) * mesh.bounds.extents.z;
+        vec3 c, x;
+        worldBox(m.model, mesh.bounds, c, x);
         lo = glm::min(lo, c - x);
         hi = glm::max(hi, c + x);
     }

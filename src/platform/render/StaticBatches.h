@@ -22,6 +22,17 @@ namespace kerb {
 class MeshRenderer;
 class Object;
 
+/// World scale along each of a model matrix's axes.
+inline vec3 axisScale(const mat4& m) { return {glm::length(vec3(m[0])), glm::length(vec3(m[1])), glm::length(vec3(m[2]))}; }
+
+/// World box (centre `c`, half sizes `e`) of mesh bounds under a model matrix: the centre moved,
+/// the half sizes through |rotation x scale|.
+inline void worldBox(const mat4& model, const Bounds& b, vec3& c, vec3& e) {
+    const glm::mat3 m(model);
+    c = vec3(model * vec4(b.center, 1.f));
+    e = glm::abs(m[0]) * b.extents.x + glm::abs(m[1]) * b.extents.y + glm::abs(m[2]) * b.extents.z;
+}
+
 struct BatchVertex {
     vec3 pos;        // world
     vec3 normal;     // world, through the member's normal matrix (not normalised, as the shader gets it)
