@@ -20,7 +20,7 @@ struct KeyboardSteering {
     float buildUpTimeAtSpeed = 0.5f;  // s from centre to full lock at or above fastSpeed
     float slowSpeed = 10.f;           // m/s
     float fastSpeed = 30.f;           // m/s
-    float releaseTime = 0.15f;        // s from full lock back to the centre once released
+    float releaseTime = 0.1f;         // s from full lock back to the centre once released
     float lockHalfSpeed = 20.f;       // m/s at which the keys give half the lock they give at rest
 
     static void describe(StructBuilder<KeyboardSteering>& s);

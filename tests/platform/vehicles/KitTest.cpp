@@ -34,7 +34,7 @@ protected:
 
 // Keys held for a while at 50 Hz steps, then let go for a while: where the steer value is.
 TEST(KeyboardSteeringRule, BuildsUpRecentresAndNarrowsWithSpeed) {
-    // 0.3 s to full lock up to 10 m/s, 0.5 s from 30 m/s, 0.15 s back, half the lock at 20 m/s.
+    // 0.3 s to full lock up to 10 m/s, 0.5 s from 30 m/s, 0.1 s back, half the lock at 20 m/s.
     const KeyboardSteering k;
     struct Case {
         float speed, first, firstFor, then, thenFor, expected;
@@ -47,11 +47,11 @@ TEST(KeyboardSteeringRule, BuildsUpRecentresAndNarrowsWithSpeed) {
         {20.f, 1.f, 0.2f, 0.f, 0.f, 0.5f},      // 0.4 s to full lock at 72 km/h
         {30.f, 1.f, 0.2f, 0.f, 0.f, 0.4f},      // 0.5 s from 108 km/h
         {40.f, 1.f, 0.2f, 0.f, 0.f, 0.4f},
-        {0.f, 1.f, 1.0f, 0.f, 0.06f, 0.6f},     // released: back toward the centre
-        {0.f, 1.f, 1.0f, 0.f, 0.16f, 0.f},      // and exactly centred within 0.15 s
-        {25.f, 1.f, 1.0f, 0.f, 0.16f, 0.f},     // at any speed
-        {0.f, 1.f, 1.0f, -1.f, 0.14f, 0.0667f}, // the other key: back at the release rate
-        {0.f, 1.f, 1.0f, -1.f, 0.3f, -0.5f},    // through the centre at 0.15 s, then builds up
+        {0.f, 1.f, 1.0f, 0.f, 0.06f, 0.4f},     // released: back toward the centre
+        {0.f, 1.f, 1.0f, 0.f, 0.12f, 0.f},      // and exactly centred within 0.1 s
+        {25.f, 1.f, 1.0f, 0.f, 0.12f, 0.f},     // at any speed
+        {0.f, 1.f, 1.0f, -1.f, 0.06f, 0.4f},    // the other key: back at the release rate
+        {0.f, 1.f, 1.0f, -1.f, 0.3f, -0.6667f}, // through the centre at 0.1 s, then builds up
     };
     for (const Case& c : cases) {
         float v = 0.f;
