@@ -14,6 +14,13 @@ out at a bend stops a car dead), a narrowing road funnelled in over a taper, and
 and its gap. Rewrites the Rail entries of the level's "Props" child.
 
     python3 scripts/guidance.py --rails scenes/prefabs/levels/level03.json
+
+With --join-rails it mends the rails a level already has, climbing ones too, and leaves every
+other line of the file as it stands: where one rail leads into the next at a bend, both are cut
+to meet at the corner of their road-side faces (plus the overlap); where the next one stands
+further in on a straight, the first ends a taper before it and a rail funnels in between.
+
+    python3 scripts/guidance.py --join-rails scenes/prefabs/levels/level05.json
 """
 import json
 import math
@@ -290,6 +297,116 @@ def write_rails(path):
     print(path, len(new), "rails")
 
 
+RAIL_HALF = 0.2   # half the width of a rail's collider
+
+
+def rail_box(c, pieces):
+    """A rail's road-side face as a line: start and end in plan, heading, pitch, inward normal."""
+    p, r, sc = c["position"], c.get("rotation", [0, 0, 0]), c.get("scale", [1, 1, 1])
+    yaw, pitch = math.radians(r[1]), math.radians(r[0])
+    d = (math.sin(yaw), math.cos(yaw))
+    half = sc[2] * math.cos(pitch) / 2
+    piece = min(pieces, key=lambda q: math.hypot(q[0] - p[0], q[1] - p[2]))
+    if d[0] * piece[2][0] + d[1] * piece[2][1] < 0:
+        d = (-d[0], -d[1])
+    n = (d[1], -d[0])
+    if (piece[0] - p[0]) * n[0] + (piece[1] - p[2]) * n[1] < 0:
+        n = (-n[0], -n[1])
+    face = (p[0] + n[0] * RAIL_HALF, p[2] + n[1] * RAIL_HALF)
+    return {"obj": c, "a": (face[0] - d[0] * half, face[1] - d[1] * half),
+            "b": (face[0] + d[0] * half, face[1] + d[1] * half), "d": d, "n": n,
+            "y": p[1], "mid": face, "pitch": r[0], "yaw": r[1], "sx": sc[0]}
+
+
+def rail_from_face(box, a, b, name=None):
+    """The rail object whose road-side face runs from a to b, on the slope of `box`."""
+    mid = ((a[0] + b[0]) / 2, (a[1] + b[1]) / 2)
+    rise = -math.tan(math.radians(box["pitch"]))
+    shift = (mid[0] - box["mid"][0]) * box["d"][0] + (mid[1] - box["mid"][1]) * box["d"][1]
+    length = math.hypot(b[0] - a[0], b[1] - a[1]) / math.cos(math.radians(box["pitch"]))
+    yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+    if abs(wrap(yaw - box["yaw"])) < 1e-3:
+        yaw = box["yaw"]
+    o = dict(box["obj"])
+    if name:
+        o["name"] = name
+    o["position"] = r3([mid[0] - box["n"][0] * RAIL_HALF, box["y"] + rise * shift, mid[1] - box["n"][1] * RAIL_HALF])
+    o["rotation"] = [box["pitch"], round(yaw, 3), 0]
+    o["scale"] = [box["sx"], 1, round(length, 3)]
+    return o
+
+
+def joined_rails(level):
+    """Old rail object -> its replacement objects (itself mended, then any new funnel rail)."""
+    road = next(c for c in level["children"] if c.get("name") == "Road")["children"]
+    pieces = []
+    for c in road:
+        if c.get("prefab") in ("road/straight", "road/ramp"):
+            yaw = math.radians(c.get("rotation", [0, 0, 0])[1])
+            pieces.append((c["position"][0], c["position"][2], (math.sin(yaw), math.cos(yaw))))
+    props = next(c for c in level["children"] if c.get("name") == "Props")["children"]
+    boxes = [rail_box(c, pieces) for c in props if c.get("prefab") == "road/rail"]
+    ends = {id(b): [b["a"], b["b"]] for b in boxes}
+    extra = {}
+    for x in boxes:
+        for y in boxes:
+            gap = math.hypot(y["a"][0] - x["b"][0], y["a"][1] - x["b"][1])
+            same_side = x["n"][0] * y["n"][0] + x["n"][1] * y["n"][1] > 0.8
+            if y is x or not same_side or gap > 3.0 or abs(y["y"] - x["y"]) > 3.0:
+                continue
+            if abs(wrap(y["yaw"] - x["yaw"])) > 0.5:
+                m = meet(x["b"], x["d"], y["a"], y["d"])
+                if m is None:
+                    continue
+                ends[id(x)][1] = (m[0] + x["d"][0] * RAIL_OVERLAP, m[1] + x["d"][1] * RAIL_OVERLAP)
+                # The next rail runs back into this one only where that hides its end: on the
+                # inside of a bend it would stand proud of this rail's face, so it starts at the corner.
+                turn_in = y["d"][0] * x["n"][0] + y["d"][1] * x["n"][1] > 0
+                back = RAIL_OVERLAP if turn_in else 0.0
+                ends[id(y)][0] = (m[0] - y["d"][0] * back, m[1] - y["d"][1] * back)
+                continue
+            step = (y["a"][0] - x["b"][0]) * x["n"][0] + (y["a"][1] - x["b"][1]) * x["n"][1]
+            if step > 0.01:
+                # The road narrows: funnel in from the wide rail to the narrow one's start.
+                taper = max(4.0, TAPER_PER_M * step)
+                t0 = (y["a"][0] - x["n"][0] * step - x["d"][0] * taper, y["a"][1] - x["n"][1] * step - x["d"][1] * taper)
+                ends[id(x)][1] = (t0[0] + x["d"][0] * RAIL_OVERLAP, t0[1] + x["d"][1] * RAIL_OVERLAP)
+                extra[id(x)] = (t0, y["a"])
+    out = {}
+    for b in boxes:
+        a0, b0 = ends[id(b)]
+        objs = [rail_from_face(b, a0, b0)] if (a0, b0) != (b["a"], b["b"]) else [b["obj"]]
+        if id(b) in extra:
+            p, q = extra[id(b)]
+            u = ((q[0] - p[0]), (q[1] - p[1]))
+            k = math.hypot(*u)
+            u = (u[0] / k, u[1] / k)
+            p = (p[0] - u[0] * RAIL_OVERLAP, p[1] - u[1] * RAIL_OVERLAP)
+            q = (q[0] + u[0] * RAIL_OVERLAP, q[1] + u[1] * RAIL_OVERLAP)
+            objs.append(rail_from_face(b, p, q, b["obj"]["name"] + "Funnel"))
+        out[b["obj"]["name"]] = objs
+    return out
+
+
+def write_joined_rails(path):
+    text = open(path).read()
+    level = json.loads(text)
+    changed = 0
+    for name, objs in joined_rails(level).items():
+        # A rail is one flat object: from its opening brace to the closing one, wherever it wraps.
+        m = re.search(r'\{[^{}]*"name": "%s"[^{}]*\}' % re.escape(name), text)
+        old = json.loads(m.group(0))
+        if len(objs) == 1 and objs[0] == old:
+            continue
+        indent = "    "
+        new = (",\n" + indent).join(json.dumps(o) for o in objs)
+        text = text[: m.start()] + new + text[m.end():]
+        changed += 1
+    json.loads(text)
+    open(path, "w").write(text)
+    print(path, changed, "rails mended")
+
+
 def write(path):
     text = open(path).read()
     level = json.loads(text)
@@ -316,7 +433,10 @@ def write(path):
 
 if __name__ == "__main__":
     args = sys.argv[1:]
-    if args and args[0] == "--rails":
+    if args and args[0] == "--join-rails":
+        for p in args[1:]:
+            write_joined_rails(p)
+    elif args and args[0] == "--rails":
         for p in args[1:]:
             write_rails(p)
     else:

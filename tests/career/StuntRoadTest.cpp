@@ -1,9 +1,14 @@
 // The stunt road of career level 3 driven as a first-time player drives it: the keys, no
 // autopilot. A rail end standing out at a bend, a landing narrower than the flight or a gap too
 // long for the speed a player has each end such a drive early; these drives must reach the end.
+// The other stunt levels' rails are checked as laid: no rail end stands out into the road.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "../platform/core/CoreFixture.h"
 #include "platform/input/Input.h"
@@ -75,6 +80,69 @@ TEST_F(StuntRoadTest, TheJumpLandsOnTheRoadAtAnySpeedAPlayerBringsToIt) {
         EXPECT_GT(glm::dot(car->position() - foot, dir), 40.f) << c.kmh << " km/h";
         EXPECT_GT(car->position().y, -0.5f) << c.kmh << " km/h";
         Input::setKey("up", false);
+    }
+}
+
+// A rail's road-side face in plan, in the driving direction.
+struct RailFace {
+    std::string name;
+    glm::vec2 a, b, d, in;
+    float y;
+};
+
+std::vector<RailFace> railFaces(int level) {
+    const std::string path = std::string(KERB_SOURCE_DIR) + "/scenes/prefabs/levels/level" +
+                             (level < 10 ? "0" : "") + std::to_string(level) + ".json";
+    std::ifstream in(path);
+    const auto doc = nlohmann::json::parse(in);
+    std::vector<std::pair<glm::vec2, glm::vec2>> pieces;  // centre, heading
+    std::vector<RailFace> faces;
+    for (const auto& group : doc["children"]) {
+        for (const auto& c : group.value("children", nlohmann::json::array())) {
+            const std::string prefab = c.value("prefab", "");
+            const auto p = c.value("position", std::vector<float>{0, 0, 0});
+            const auto r = c.value("rotation", std::vector<float>{0, 0, 0});
+            const float yaw = glm::radians(r[1]);
+            const glm::vec2 d(std::sin(yaw), std::cos(yaw));
+            if (prefab == "road/straight" || prefab == "road/ramp") pieces.push_back({{p[0], p[2]}, d});
+            if (prefab != "road/rail") continue;
+            const float half = c["scale"][2].get<float>() * std::cos(glm::radians(r[0])) / 2.f;
+            faces.push_back({c["name"], glm::vec2(p[0], p[2]) - d * half, glm::vec2(p[0], p[2]) + d * half, d, {}, p[1]});
+        }
+    }
+    for (RailFace& f : faces) {
+        const glm::vec2 mid = (f.a + f.b) * 0.5f;
+        auto near = pieces.front();
+        for (const auto& pc : pieces)
+            if (glm::distance(pc.first, mid) < glm::distance(near.first, mid)) near = pc;
+        if (glm::dot(f.d, near.second) < 0.f) {
+            std::swap(f.a, f.b);
+            f.d = -f.d;
+        }
+        glm::vec2 n(f.d.y, -f.d.x);
+        if (glm::dot(near.first - mid, n) < 0.f) n = -n;
+        f.in = n;
+        f.a += n * 0.2f;  // the collider is 0.4 m wide
+        f.b += n * 0.2f;
+    }
+    return faces;
+}
+
+TEST(StuntRails, NoRailEndStandsIntoTheRoadAtAJoint) {
+    // A car sliding along one rail must run onto the next, not into its end face.
+    for (const int level : {5, 6, 10}) {
+        const auto faces = railFaces(level);
+        int joints = 0;
+        for (const RailFace& x : faces) {
+            for (const RailFace& y : faces) {
+                if (&x == &y || glm::distance(y.a, x.b) > 3.f || std::fabs(y.y - x.y) > 3.f) continue;
+                if (glm::dot(x.in, y.in) < 0.8f) continue;
+                ++joints;
+                EXPECT_LT(glm::dot(y.a - x.b, x.in), 0.01f)
+                    << "level " << level << ": " << y.name << " stands out past " << x.name;
+            }
+        }
+        EXPECT_GT(joints, 0) << "level " << level;
     }
 }
 
