@@ -6,6 +6,7 @@
 #include "freemode/FreeModeGameManager.h"
 #include "freemode/FreeModeKeys.h"
 #include "freemode/FreeRoamLauncher.h"
+#include "freemode/GateRoute.h"
 #include "freemode/GetPoints.h"
 #include "freemode/SkippedRunPanel.h"
 #include "freemode/items.h"
@@ -28,6 +29,7 @@ void registerTypes(TypeRegistry& types) {
     types.add<tuto>("tuto");
     types.add<slowmotiontest>("slowmotiontest");
     types.add<FollowTarget>("FollowTarget");
+    types.add<GateRoute>("GateRoute");
     types.add<SkippedRunPanel>("SkippedRunPanel");
 }
 

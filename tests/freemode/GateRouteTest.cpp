@@ -1,0 +1,111 @@
+// The shipped free roam: the arrows lead a car along a way it can drive to the gate, one
+// waypoint at a time, while the label keeps counting the metres to the gate itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "../platform/core/CoreFixture.h"
+#include "freemode/FollowTarget.h"
+#include "freemode/FreeModeGameManager.h"
+#include "freemode/GateRoute.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Text.h"
+#include "state/Keys.h"
+
+namespace kerb::test {
+namespace {
+
+class GateRouteTest : public ShippedScenesTest {
+protected:
+    void SetUp() override {
+        ShippedScenesTest::SetUp();
+        keys::TutorialDone.write(1);
+        ASSERT_TRUE(SceneManager::get().loadNow("FreeMode").ok());
+        frames(2);
+        route = world().findComponent<GateRoute>();
+        const FreeModeGameManager* m = FreeModeGameManager::instance.get();
+        car = m ? m->target.get() : nullptr;
+        gate = world().findByPath("FinishPoint");
+        ASSERT_TRUE(route && car && gate);
+        ASSERT_EQ(route->arrows.size(), 2u);  // the chase view's and the dashboard's (now in the car)
+        chase = route->arrows[0].get();
+        dash = route->arrows[1].get();
+        ASSERT_TRUE(chase && dash);
+        ASSERT_EQ(chase->path(), "Main Camera/EndPointArrow");
+        ASSERT_GE(route->waypoints.size(), 3u);
+        ASSERT_EQ(route->waypoints.back().get(), gate);
+    }
+    void place(vec3 at) {
+        car->setPosition({at.x, car->position().y, at.z});
+        if (Rigidbody* rb = car->getComponent<Rigidbody>()) rb->setVelocity(vec3(0.f));
+        frames(2);
+    }
+    void expectPointedAt(const Object* w, const std::string& why) {
+        for (const Object* a : {chase, dash}) EXPECT_EQ(a->getComponent<FollowTarget>()->target.get(), w) << why;
+        const vec3 f = chase->forward();
+        const vec3 d = w->position() - chase->position();
+        const float off = glm::degrees(std::atan2(f.x, f.z) - std::atan2(d.x, d.z));
+        EXPECT_NEAR(std::remainder(off, 360.f), 0.f, 1.f) << why;
+    }
+    std::string label() const {
+        return world().findByPath("CareerHUD/GateDistance")->getComponent<Text>()->text;
+    }
+    std::string gateMetres() const {
+        return "GATE " + std::to_string(std::lround(glm::length(gate->position() - car->position()))) + " m";
+    }
+    GateRoute* route = nullptr;
+    Object* car = nullptr;
+    Object* chase = nullptr;
+    Object* dash = nullptr;
+    Object* gate = nullptr;
+};
+
+TEST_F(GateRouteTest, FromTheStartEachWaypointNearedHandsOnToTheNextUpToTheGate) {
+    expectPointedAt(route->waypoints.front().get(), "at the start");
+    EXPECT_EQ(label(), gateMetres()) << "the label counts to the gate, not to the waypoint";
+
+    place(car->position() + vec3(0.f, 0.f, 5.f));
+    expectPointedAt(route->waypoints.front().get(), "a few metres on, still far from the first");
+
+    for (std::size_t i = 0; i + 1 < route->waypoints.size(); ++i) {
+        const Object* w = route->waypoints[i].get();
+        place(w->position() + vec3(route->reach * 0.6f, 0.f, 0.f));
+        expectPointedAt(route->waypoints[i + 1].get(), "near " + w->name());
+        EXPECT_EQ(label(), gateMetres()) << "near " << w->name();
+    }
+    place(gate->position() + vec3(0.f, 0.f, -30.f));
+    expectPointedAt(gate, "the gate is never passed");
+}
+
+TEST_F(GateRouteTest, ACarThatFindsItsOwnWayOnIsNotSentBack) {
+    const std::size_t last = route->waypoints.size() - 1;
+    place(route->waypoints[last - 1].get()->position());
+    expectPointedAt(gate, "near the last waypoint before the gate");
+    place(route->waypoints.front().get()->position());
+    expectPointedAt(gate, "driving back to the start does not turn the arrow round");
+}
+
+// Each leg, from the start point through the waypoints, keeps a car's width clear of every
+// building of the town, so a player who follows the arrow does not meet one.
+TEST_F(GateRouteTest, NoLegCrossesABuilding) {
+    std::vector<vec3> way{world().findByPath("levelstart")->position()};
+    for (const ObjectRef& w : route->waypoints) way.push_back(w.get()->position());
+    int buildings = 0;
+    for (Object* b : world().findByPath("Town/Props")->children()) {
+        if (b->name().rfind("Building", 0) != 0) continue;
+        ++buildings;
+        const vec3 c = b->position();
+        const vec3 half = b->localScale() * 0.5f + vec3(2.5f);  // half a car and some room
+        for (std::size_t i = 0; i + 1 < way.size(); ++i)
+            for (float t = 0.f; t <= 1.f; t += 0.002f) {
+                const vec3 p = glm::mix(way[i], way[i + 1], t);
+                const bool inside = std::abs(p.x - c.x) < half.x && std::abs(p.z - c.z) < half.z;
+                ASSERT_FALSE(inside) << "leg " << i << " meets " << b->name() << " at x " << p.x << " z " << p.z;
+            }
+    }
+    EXPECT_GT(buildings, 20);
+}
+
+}  // namespace
+}  // namespace kerb::test
