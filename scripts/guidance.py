@@ -300,6 +300,23 @@ def write_rails(path):
 RAIL_HALF = 0.2   # half the width of a rail's collider
 
 
+RAIL_HIDE = 0.1   # metres a rail's end sits behind the face of the rail before it
+
+
+def rail_joint(m, dx, nx, dy):
+    """Where rail x (heading dx, road side nx) ends and rail y (heading dy) starts, their road-side
+    faces meeting at m. The start of y is kept behind the face of x by RAIL_HIDE (more than the
+    physics' contact margin: an end corner level with the face still catches a scraping car); on
+    the inside of a bend that moves it past the corner and x runs on to cover it."""
+    sin = abs(dx[0] * dy[1] - dx[1] * dy[0])
+    hide = min(1.0, RAIL_HIDE / max(sin, 1e-3))
+    if dy[0] * nx[0] + dy[1] * nx[1] > 0:  # y turns into the road: its start hides behind x
+        back = max(RAIL_OVERLAP, hide)
+        return (m[0] + dx[0] * RAIL_OVERLAP, m[1] + dx[1] * RAIL_OVERLAP), (m[0] - dy[0] * back, m[1] - dy[1] * back)
+    on = hide + RAIL_OVERLAP
+    return (m[0] + dx[0] * on, m[1] + dx[1] * on), (m[0] + dy[0] * hide, m[1] + dy[1] * hide)
+
+
 def rail_box(c, pieces):
     """A rail's road-side face as a line: start and end in plan, heading, pitch, inward normal."""
     p, r, sc = c["position"], c.get("rotation", [0, 0, 0]), c.get("scale", [1, 1, 1])
@@ -356,34 +373,26 @@ def joined_rails(level):
                 continue
             if abs(wrap(y["yaw"] - x["yaw"])) > 0.5:
                 m = meet(x["b"], x["d"], y["a"], y["d"])
-                if m is None:
-                    continue
-                ends[id(x)][1] = (m[0] + x["d"][0] * RAIL_OVERLAP, m[1] + x["d"][1] * RAIL_OVERLAP)
-                # The next rail runs back into this one only where that hides its end: on the
-                # inside of a bend it would stand proud of this rail's face, so it starts at the corner.
-                turn_in = y["d"][0] * x["n"][0] + y["d"][1] * x["n"][1] > 0
-                back = RAIL_OVERLAP if turn_in else 0.0
-                ends[id(y)][0] = (m[0] - y["d"][0] * back, m[1] - y["d"][1] * back)
+                if m is not None:
+                    ends[id(x)][1], ends[id(y)][0] = rail_joint(m, x["d"], x["n"], y["d"])
                 continue
             step = (y["a"][0] - x["b"][0]) * x["n"][0] + (y["a"][1] - x["b"][1]) * x["n"][1]
             if step > 0.01:
                 # The road narrows: funnel in from the wide rail to the narrow one's start.
                 taper = max(4.0, TAPER_PER_M * step)
                 t0 = (y["a"][0] - x["n"][0] * step - x["d"][0] * taper, y["a"][1] - x["n"][1] * step - x["d"][1] * taper)
-                ends[id(x)][1] = (t0[0] + x["d"][0] * RAIL_OVERLAP, t0[1] + x["d"][1] * RAIL_OVERLAP)
-                extra[id(x)] = (t0, y["a"])
+                u = (y["a"][0] - t0[0], y["a"][1] - t0[1])
+                k = math.hypot(*u)
+                u = (u[0] / k, u[1] / k)
+                ends[id(x)][1], f0 = rail_joint(t0, x["d"], x["n"], u)
+                f1, ends[id(y)][0] = rail_joint(y["a"], u, (-u[1], u[0]) if x["n"][0] * -u[1] + x["n"][1] * u[0] > 0 else (u[1], -u[0]), y["d"])
+                extra[id(x)] = (f0, f1)
     out = {}
     for b in boxes:
         a0, b0 = ends[id(b)]
         objs = [rail_from_face(b, a0, b0)] if (a0, b0) != (b["a"], b["b"]) else [b["obj"]]
         if id(b) in extra:
-            p, q = extra[id(b)]
-            u = ((q[0] - p[0]), (q[1] - p[1]))
-            k = math.hypot(*u)
-            u = (u[0] / k, u[1] / k)
-            p = (p[0] - u[0] * RAIL_OVERLAP, p[1] - u[1] * RAIL_OVERLAP)
-            q = (q[0] + u[0] * RAIL_OVERLAP, q[1] + u[1] * RAIL_OVERLAP)
-            objs.append(rail_from_face(b, p, q, b["obj"]["name"] + "Funnel"))
+            objs.append(rail_from_face(b, *extra[id(b)], b["obj"]["name"] + "Funnel"))
         out[b["obj"]["name"]] = objs
     return out
 

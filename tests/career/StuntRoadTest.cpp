@@ -25,9 +25,9 @@ protected:
         Input::reset();
         ShippedScenesTest::TearDown();
     }
-    Object* load() {
+    Object* load(int level = 3) {
         keys::modeSelect.write(1);
-        keys::Level.write(3);
+        keys::Level.write(level);
         keys::info.write(1);
         if (!SceneManager::get().loadNow("GamePlay").ok()) return nullptr;
         frames(2);
@@ -83,6 +83,63 @@ TEST_F(StuntRoadTest, TheJumpLandsOnTheRoadAtAnySpeedAPlayerBringsToIt) {
     }
 }
 
+TEST_F(StuntRoadTest, ACarScrapingTheStartSlabsRailRunsOnIntoTheRoad) {
+    // The start slab is wider than the road: a car sliding along its rail with the gas held must
+    // be led in, not meet the road rail's end square on.
+    for (const int level : {5, 6}) {
+        Object* car = load(level);
+        ASSERT_TRUE(car);
+        frames(60 * 4);  // the countdown
+        car->setPosition(vec3(-5.9f, 0.6f, -16.f));
+        car->setEulerAngles(vec3(0.f, -4.f, 0.f));  // drifting into the left rail
+        car->getComponent<Rigidbody>()->setVelocity(vec3(0.f, 0.f, 8.f));
+        Input::setKey("up", true);
+        const float stuck = drive(4.f);
+        Input::setKey("up", false);
+        ASSERT_EQ(SceneManager::get().activeScene(), "GamePlay") << "level " << level;
+        EXPECT_LT(stuck, 0.5f) << "level " << level << ": seconds at a standstill with the gas held";
+        EXPECT_GT(car->position().z, 15.f) << "level " << level;
+    }
+}
+
+TEST_F(StuntRoadTest, ACarHuggingTheInnerRailOfTheSpiralRunsOnAlongIt) {
+    // The spirals of levels 6 and 10 climb to the right with a rail on their inside: gas and right
+    // held, the car scrapes along it from piece to piece and never meets a rail end.
+    struct Case {
+        int level;
+        vec3 piece;  // centre of the second piece of the spiral
+        float yaw;
+    };
+    for (const Case c : {Case{6, {3.361f, 0.75f, 105.176f}, 22.5f}, Case{10, {2.857f, 10.5f, 302.9f}, 22.5f}}) {
+        Object* car = load(c.level);
+        ASSERT_TRUE(car);
+        frames(60 * 4);  // the countdown
+        const float yaw = glm::radians(c.yaw);
+        const vec3 dir(std::sin(yaw), 0.f, std::cos(yaw)), right(dir.z, 0.f, -dir.x);
+        car->setPosition(c.piece + right * 3.5f + vec3(0.f, 0.6f, 0.f));
+        car->setEulerAngles(vec3(0.f, c.yaw, 0.f));
+        car->getComponent<Rigidbody>()->setVelocity(dir * 8.f);
+        Input::setKey("up", true);
+        Input::setKey("right", true);
+        float turned = 0.f, still = 0.f, longest = 0.f;
+        vec3 last = glm::normalize(car->forward() * vec3(1, 0, 1));
+        for (int i = 0; i < 60 * 8 && SceneManager::get().activeScene() == "GamePlay"; ++i) {
+            frames(1);
+            const vec3 now = glm::normalize(car->forward() * vec3(1, 0, 1));
+            turned += glm::degrees(std::asin(glm::clamp(glm::cross(now, last).y, -1.f, 1.f)));
+            last = now;
+            const float speed = glm::length(car->getComponent<Rigidbody>()->velocity());
+            still = speed < 2.f / 3.6f ? still + 1.f / 60.f : 0.f;
+            longest = std::max(longest, still);
+        }
+        Input::setKey("up", false);
+        Input::setKey("right", false);
+        ASSERT_EQ(SceneManager::get().activeScene(), "GamePlay") << "level " << c.level;
+        EXPECT_LT(longest, 0.5f) << "level " << c.level << ": seconds at a standstill on the rail";
+        EXPECT_GT(std::fabs(turned), 90.f) << "level " << c.level << ": degrees of the spiral followed";
+    }
+}
+
 // A rail's road-side face in plan, in the driving direction.
 struct RailFace {
     std::string name;
@@ -129,7 +186,8 @@ std::vector<RailFace> railFaces(int level) {
 }
 
 TEST(StuntRails, NoRailEndStandsIntoTheRoadAtAJoint) {
-    // A car sliding along one rail must run onto the next, not into its end face.
+    // A car sliding along one rail must run onto the next, not into its end face: the next
+    // rail's road-side corner sits behind the face of the one before.
     for (const int level : {5, 6, 10}) {
         const auto faces = railFaces(level);
         int joints = 0;
@@ -137,8 +195,10 @@ TEST(StuntRails, NoRailEndStandsIntoTheRoadAtAJoint) {
             for (const RailFace& y : faces) {
                 if (&x == &y || glm::distance(y.a, x.b) > 3.f || std::fabs(y.y - x.y) > 3.f) continue;
                 if (glm::dot(x.in, y.in) < 0.8f) continue;
+                if (glm::dot(x.d, y.d) > 0.9999f && std::fabs(glm::dot(y.a - x.b, x.in)) < 0.01f) continue;  // one line on
                 ++joints;
-                EXPECT_LT(glm::dot(y.a - x.b, x.in), 0.01f)
+                // Level with the face is not enough: the contact margin makes that corner catch.
+                EXPECT_LT(glm::dot(y.a - x.b, x.in), -0.05f)
                     << "level " << level << ": " << y.name << " stands out past " << x.name;
             }
         }
