@@ -22,17 +22,28 @@ void GateRoute::onBegin() {
     point();
 }
 
+namespace {
+// Flat distance from `p` to the leg from `a` to `b`.
+float toLeg(vec3 p, vec3 a, vec3 b) {
+    const vec2 q(p.x, p.z), u(a.x, a.z), v(b.x, b.z);
+    const vec2 d = v - u;
+    const float len2 = glm::dot(d, d);
+    const float t = len2 > 0.f ? std::clamp(glm::dot(q - u, d) / len2, 0.f, 1.f) : 0.f;
+    return glm::length(q - (u + t * d));
+}
+}  // namespace
+
 void GateRoute::onFrame() {
     const FreeModeGameManager* m = FreeModeGameManager::instance.get();
     const Object* car = m ? m->target.get() : nullptr;
     const int last = static_cast<int>(waypoints.size()) - 1;
     if (car && last > 0) {
-        const vec3 at = car->position();
+        // Near a waypoint, or already on the leg after it (a car that cut the corner): on to the next.
         for (int i = last - 1; i >= current; --i) {
             const Object* w = waypoints[static_cast<std::size_t>(i)].get();
-            if (!w) continue;
-            const vec3 d = w->position() - at;
-            if (d.x * d.x + d.z * d.z <= reach * reach) {
+            const Object* next = waypoints[static_cast<std::size_t>(i) + 1].get();
+            if (!w || !next) continue;
+            if (toLeg(car->position(), w->position(), next->position()) <= reach) {
                 current = i + 1;
                 break;
             }

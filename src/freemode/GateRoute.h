@@ -1,9 +1,9 @@
 #pragma once
 // Leads the free-roam arrows along a way a car can drive to the finish gate: a chain of
 // waypoints (round the town's building row, onto the park's straight, up the deck ramp), each
-// passed when the driven vehicle comes within `reach` of it, seen from above. The last waypoint
-// is the gate and is never passed. A car that finds its own way on is not sent back: coming near
-// any later waypoint passes every one before it.
+// passed when the driven vehicle comes within `reach` of it or of the leg that leaves it, seen
+// from above. The last waypoint is the gate and is never passed. A car that finds its own way on
+// is not sent back: coming near any later leg passes every waypoint before it.
 #include <cstddef>
 #include <vector>
 
@@ -17,7 +17,7 @@ class GateRoute : public Component {
 public:
     std::vector<ObjectRef> waypoints;  ///< in driving order; the last is the gate
     std::vector<ObjectRef> arrows;     ///< objects carrying a FollowTarget, turned to the next waypoint
-    float reach = 8.f;                 ///< metres, flat, at which a waypoint counts as passed
+    float reach = 8.f;                 ///< metres, flat, from a waypoint or its leg at which it counts as passed
     int current = 0;                   ///< index of the waypoint pointed at
 
     void onBegin() override;

@@ -79,6 +79,11 @@ TEST_F(GateRouteTest, FromTheStartEachWaypointNearedHandsOnToTheNextUpToTheGate)
 }
 
 TEST_F(GateRouteTest, ACarThatFindsItsOwnWayOnIsNotSentBack) {
+    const vec3 a = route->waypoints[0].get()->position();
+    const vec3 b = route->waypoints[1].get()->position();
+    place(glm::mix(a, b, 0.5f) + vec3(0.f, 0.f, -route->reach * 0.5f));
+    expectPointedAt(route->waypoints[1].get(), "turned off early, beside the first leg");
+
     const std::size_t last = route->waypoints.size() - 1;
     place(route->waypoints[last - 1].get()->position());
     expectPointedAt(gate, "near the last waypoint before the gate");
