@@ -5,6 +5,7 @@
 // swallows the key (a loading panel). A link the system could not open, shown in its own
 // dialog, is dismissed first of all. Return (or Space) works the same way through `okEntries`:
 // it presses the main button of the dialog that is showing, as a keyboard player expects.
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -27,6 +28,7 @@ class BackKey : public Component {
 public:
     std::vector<BackKeyEntry> entries;    ///< in priority order: dialogs first
     std::vector<BackKeyEntry> okEntries;  ///< the same for Return and Space
+    std::vector<std::string> okKeys;      ///< further keys (Input names) that act as Return here
 
     void onFrame() override;
     /// What one press of the back key does now; false when nothing took it (a screen that gives
@@ -38,7 +40,11 @@ public:
     static void describe(TypeBuilder<BackKey>& t);
 
 private:
-    bool pressFirstShowing(const std::vector<BackKeyEntry>& list);
+    bool pressFirstShowing(const std::vector<BackKeyEntry>& list, long long& clickedFrame);
+    // One press clicks one button, however many of these the scene has (a stop bay's door key
+    // and the HUD's dialogs): the first click in a frame wins.
+    static inline long long backClicked_ = -1;
+    static inline long long okClicked_ = -1;
 };
 
 }  // namespace kerb

@@ -9,6 +9,7 @@
 #include "busdrive/GameplayScript.h"
 #include "busdrive/ObjectiveDialogScript.h"
 #include "busdrive/ParkingPositionScript.h"
+#include "busdrive/PauseMenuScript.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Text.h"
@@ -35,10 +36,17 @@ protected:
     void TearDown() override {
         Input::setKey("r", false);
         Input::setKey("up", false);
+        PauseMenuScript::isGamePaused = false;
         Time::setTimeScale(1.f);
         ShippedScenesTest::TearDown();
     }
     static void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    static void tap(const char* key) {
+        Input::setKey(key, true);
+        frames(1);
+        Input::setKey(key, false);
+        frames(1);
+    }
     void pressR() {
         Input::setKey("r", true);
         frames(1);
@@ -81,6 +89,45 @@ TEST_F(BusLevelSceneTest, TheKeysDriveFromOkWhileTheNoticeCountsDownToTheButtons
     seconds(7.3);
     EXPECT_TRUE(buttons->activeSelf());
     EXPECT_FALSE(notice->activeSelf());
+}
+
+TEST_F(BusLevelSceneTest, KeysPressTheShowingDialogsButtonPauseAndOpenTheDoor) {
+    Object* objective = world().findByPath("City/BusHUD/objective");
+    Object* pauseMenu = world().findByPath("City/BusHUD/pausedialouge");
+    Object* stop = level->findChild("Stop1");
+    ASSERT_TRUE(objective && pauseMenu && stop);
+    Object* door = stop->findChild("DoorCanvas");
+    ASSERT_TRUE(door);
+    ASSERT_TRUE(objective->activeInHierarchy());
+    tap("return");
+    EXPECT_FALSE(objective->activeInHierarchy()) << "Return is the objective's OK";
+    EXPECT_TRUE(GameplayScript::isGameStarted);
+
+    seconds(10.5);  // the on-screen pause button shows
+    tap("space");
+    EXPECT_FALSE(pauseMenu->activeInHierarchy()) << "Space while driving is no dialog key";
+    tap("escape");
+    EXPECT_TRUE(pauseMenu->activeInHierarchy()) << "Escape pauses";
+    EXPECT_TRUE(PauseMenuScript::isGamePaused);
+    EXPECT_EQ(Time::timeScale(), 0.f);
+    tap("escape");
+    EXPECT_FALSE(pauseMenu->activeInHierarchy()) << "and resumes";
+    EXPECT_FALSE(PauseMenuScript::isGamePaused);
+    EXPECT_EQ(Time::timeScale(), 1.f);
+
+    // In the stop the door button comes; a key opens the door, but not through the pause menu.
+    bus->setPosition(stop->position() + vec3(0.f, 0.3f, 0.f));
+    for (int k = 0; k < 60 * 10 && !door->activeInHierarchy(); ++k) frames(1);
+    ASSERT_TRUE(door->activeInHierarchy());
+    tap("escape");
+    ASSERT_TRUE(pauseMenu->activeInHierarchy());
+    tap("return");
+    EXPECT_FALSE(pauseMenu->activeInHierarchy()) << "Return resumes";
+    EXPECT_TRUE(door->activeInHierarchy()) << "and leaves the door to the next press";
+    tap("e");
+    EXPECT_FALSE(door->activeInHierarchy()) << "E opens the door";
+    for (int k = 0; k < 60 * 30 && world().findByPath("City/Levels/Level1/Stop1"); ++k) frames(1);
+    EXPECT_EQ(world().findByPath("City/Levels/Level1/Stop1"), nullptr) << "the passenger got off";
 }
 
 TEST_F(BusLevelSceneTest, ResetPutsTheBusOnTheRoadAtTheStartThenAtTheLastStopAndChangesNothingElse) {
