@@ -188,7 +188,7 @@ std::vector<RailFace> railFaces(int level) {
 TEST(StuntRails, NoRailEndStandsIntoTheRoadAtAJoint) {
     // A car sliding along one rail must run onto the next, not into its end face: the next
     // rail's road-side corner sits behind the face of the one before.
-    for (const int level : {5, 6, 10}) {
+    for (const int level : {3, 5, 6, 10}) {
         const auto faces = railFaces(level);
         int joints = 0;
         for (const RailFace& x : faces) {
