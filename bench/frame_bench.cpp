@@ -349,16 +349,16 @@ LoadComparison compareLoads(bool city, int runs) {
     return c;
 }
 
-void printLoads(const char* what, const LoadComparison& c) {
+void printLoads(const std::string& what, const LoadComparison& c) {
     if (!c.ok) {
-        std::printf("GamePlay load, %s: failed\n", what);
+        std::printf("GamePlay load, %s: failed\n", what.c_str());
         return;
     }
     std::printf("GamePlay load, %s: every entry built %.0f ms, %.1f MiB added at the peak, %.0f objects, %.0f components\n",
-                what, c.all.seconds * 1e3, c.all.peakMiB, c.all.objects, c.all.components);
+                what.c_str(), c.all.seconds * 1e3, c.all.peakMiB, c.all.objects, c.all.components);
     std::printf("GamePlay load, %s: built on demand %.0f ms (%.2fx), %.1f MiB (%.2fx), %.0f objects, %.0f components "
                 "(goal 0.5x or less)\n",
-                what, c.deferred.seconds * 1e3, c.deferred.seconds / c.all.seconds, c.deferred.peakMiB,
+                what.c_str(), c.deferred.seconds * 1e3, c.deferred.seconds / c.all.seconds, c.deferred.peakMiB,
                 c.deferred.peakMiB / c.all.peakMiB, c.deferred.objects, c.deferred.components);
 }
 
@@ -510,19 +510,30 @@ void drawCallsPerLevel(FrontEnd* fe) {
     std::printf("  most in any measured frame of any level: %d (goal at most 300)\n", worst);
 }
 
+// The test command's pass (KERB_BENCH_SHORT set): the small size, one round, no drive through
+// every level, so software GL on a two-core machine spends seconds here, not minutes.
+bool shortPass() {
+    const char* v = std::getenv("KERB_BENCH_SHORT");
+    return v && *v;
+}
+
 // The rendered figures: level 4 drawn every way at two sizes, then draw calls through each level.
 void renderFigures() {
     auto fe = makeWindowFrontEnd(true, kDt);
     if (fe) {
+        const bool brief = shortPass();
+        const std::vector<std::pair<int, int>> sizes =
+            brief ? std::vector<std::pair<int, int>>{{320, 180}} : std::vector<std::pair<int, int>>{{1280, 720}, {320, 180}};
+        const int rounds = brief ? 1 : 3;
         // Each way of drawing in turn, in the same run: every mesh is the baseline.
-        for (const auto& [w, h] : {std::pair{1280, 720}, std::pair{320, 180}}) {
+        for (const auto& [w, h] : sizes) {
             Application::setScreenSize(w, h);
             // Three rounds of the three, taken in turns so a busy spell on a shared machine hits
             // each alike; the medians of the rounds.
             RenderedFrame runs[kDrawings];
             std::vector<double> ms[kDrawings], cpuMs[kDrawings];
             bool ok = renderedFrame(fe.get(), Drawing::EveryMesh, runs[0]);  // first run: caches filled
-            for (int round = 0; round < 3 && ok; ++round)
+            for (int round = 0; round < rounds && ok; ++round)
                 for (int k = 0; k < kDrawings && ok; ++k) {
                     ok = renderedFrame(fe.get(), static_cast<Drawing>(k), runs[k]);
                     ms[k].push_back(runs[k].ms);
@@ -533,7 +544,7 @@ void renderFigures() {
                 runs[k].ms = median(ms[k]);
                 runs[k].cpuMs = median(cpuMs[k]);
             }
-            std::printf("\nlevel 4 rendered offscreen at %dx%d, autopilot, medians of 3 rounds of 60 frames:\n", w, h);
+            std::printf("\nlevel 4 rendered offscreen at %dx%d, autopilot, medians of %d rounds of 60 frames:\n", w, h, rounds);
             for (int k = 0; k < kDrawings; ++k) {
                 const RenderedFrame& r = runs[k];
                 if (k >= 3) {  // no picture to compare
@@ -552,7 +563,7 @@ void renderFigures() {
             if (w == 1280) std::printf("  goal: batched at most 300 draw calls and 0.5x the time of every mesh\n");
         }
         Application::setScreenSize(320, 180);
-        drawCallsPerLevel(fe.get());
+        if (!brief) drawCallsPerLevel(fe.get());
         Application::setScreenSize(1280, 720);
     } else {
         std::printf("level 4 rendered offscreen: no GL context here, skipped\n");
@@ -576,8 +587,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     // First, while the process is small and nothing else has been loaded.
-    const LoadComparison careerLoad = compareLoads(false, 5);
-    const LoadComparison cityLoad = compareLoads(true, 5);
+    const int loadRuns = shortPass() ? 3 : 5;
+    const LoadComparison careerLoad = compareLoads(false, loadRuns);
+    const LoadComparison cityLoad = compareLoads(true, loadRuns);
     // Again once the code a load runs is paged in (both kinds loaded here first, their memory
     // handed back): what is left is the scene's own data.
     const fs::path shipped = Paths::dataDir();
@@ -597,8 +609,8 @@ int main(int argc, char** argv) {
     SceneManager::get().reset();
     SceneManager::get().setFamily("main");
     malloc_trim(0);
-    const LoadComparison careerWarm = compareLoads(false, 5);
-    const LoadComparison cityWarm = compareLoads(true, 5);
+    const LoadComparison careerWarm = compareLoads(false, loadRuns);
+    const LoadComparison cityWarm = compareLoads(true, loadRuns);
     kerb::bench::Recorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
 
@@ -619,12 +631,12 @@ int main(int argc, char** argv) {
                 parked / simSeconds * 1e3, simSeconds / parked);
     std::printf("level 4, autopilot against parked: %.2fx (goal 1.5x or less)\n", driving / parked);
 
-    printTraffic(5, 0, &error);
+    printTraffic(shortPass() ? 2 : 5, 0, &error);
 
-    printLoads("career level 4, cold (medians of 5)", careerLoad);
-    printLoads("bus level 1, cold (medians of 5)", cityLoad);
-    printLoads("career level 4, code paged in (medians of 5)", careerWarm);
-    printLoads("bus level 1, code paged in (medians of 5)", cityWarm);
+    printLoads("career level 4, cold (medians of " + std::to_string(loadRuns) + ")", careerLoad);
+    printLoads("bus level 1, cold (medians of " + std::to_string(loadRuns) + ")", cityLoad);
+    printLoads("career level 4, code paged in (medians of " + std::to_string(loadRuns) + ")", careerWarm);
+    printLoads("bus level 1, code paged in (medians of " + std::to_string(loadRuns) + ")", cityWarm);
 
     renderFigures();
     if (!error.empty()) std::printf("error: %s\n", error.c_str());

@@ -59,7 +59,7 @@ fi
 step "benchmarks (short pass; figures only, never a failure)"
 for b in build/bench/*_bench; do
   [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.05 2>&1 | tail -25 || true
+  KERB_BENCH_SHORT=1 "$b" --benchmark_min_time=0.05 2>&1 | tail -25 || true
 done
 
 echo
