@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "../platform/core/CoreFixture.h"
+#include "OffscreenFixture.h"
 #include "platform/automation/Console.h"
 #include "platform/core/Application.h"
 #include "platform/render/WindowFrontEnd.h"
@@ -28,33 +28,20 @@ const char* kScene = R"({"objects": [
       {"type": "Image", "color": [0, 1, 0, 1]}, {"type": "Button"}]}]}
 ]})";
 
-class ScreenshotTest : public CoreTest {
+class ScreenshotTest : public OffscreenTest {
 protected:
     void SetUp() override {
-        CoreTest::SetUp();
-        Paths::setDataDir(KERB_SOURCE_DIR);
-        fe_ = makeWindowFrontEnd(true, 1.f / 60.f);
-        ASSERT_NE(fe_, nullptr) << "no offscreen OpenGL context";
+        OffscreenTest::SetUp();
+        if (HasFatalFailure()) return;
         EXPECT_EQ(fe_->name(), "offscreen");
         auto b = SceneBuild::fromText(kScene, "scenes/shot.json");
         ASSERT_TRUE(b->run()) << b->error();
         b->commit();
     }
-    void TearDown() override {
-        test::engine().reset();
-        fe_.reset();
-        CoreTest::TearDown();
-    }
-    void frame() {
-        fe_->pumpEvents();
-        test::engine().frame(fe_->frameDelta());
-        fe_->present();
-    }
     static std::array<int, 3> at(const std::vector<uint8_t>& px, int w, int x, int y) {
         const size_t i = (static_cast<size_t>(y) * w + x) * 4;
         return {px[i], px[i + 1], px[i + 2]};
     }
-    std::unique_ptr<FrontEnd> fe_;
 };
 
 TEST_F(ScreenshotTest, BoxInTheMiddleButtonInTheCornerSkyAround) {

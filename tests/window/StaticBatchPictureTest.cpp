@@ -3,7 +3,7 @@
 // within its draw-call budget with them.
 #include <algorithm>
 
-#include "../platform/core/CoreFixture.h"
+#include "OffscreenFixture.h"
 #include "platform/automation/Autopilot.h"
 #include "platform/core/Application.h"
 #include "platform/core/SceneLoader.h"
@@ -43,25 +43,12 @@ const char* kScene = R"({"objects": [
   ]}
 ]})";
 
-class StaticBatchPictureTest : public CoreTest {
+class StaticBatchPictureTest : public OffscreenTest {
 protected:
-    void SetUp() override {
-        CoreTest::SetUp();
-        Paths::setDataDir(KERB_SOURCE_DIR);
-        fe_ = makeWindowFrontEnd(true, 1.f / 60.f);
-        ASSERT_NE(fe_, nullptr) << "no offscreen OpenGL context";
-    }
     void TearDown() override {
         RenderSystem::get().setStaticBatching(true);
         Autopilot::get().setOn(false);
-        test::engine().reset();
-        fe_.reset();
-        CoreTest::TearDown();
-    }
-    void frame() {
-        fe_->pumpEvents();
-        test::engine().frame(fe_->frameDelta());
-        fe_->present();
+        OffscreenTest::TearDown();
     }
     std::vector<uint8_t> picture(bool batched) {
         RenderSystem::get().setStaticBatching(batched);
@@ -79,7 +66,6 @@ protected:
         return n;
     }
     static const RenderStats& stats() { return RenderSystem::get().renderer()->stats(); }
-    std::unique_ptr<FrontEnd> fe_;
 };
 
 TEST_F(StaticBatchPictureTest, BatchedAndOneByOneDrawTheSamePicture) {
