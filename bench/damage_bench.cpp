@@ -67,7 +67,7 @@ void BM_OnMeshForce(benchmark::State& state) {
 void BM_PlainVertexPass(benchmark::State& state) {
     Log::setEcho(false);
     Body b = makeBody();
-    std::vector<vec3>& verts = b.filter->mesh()->vertices;
+    std::vector<vec3>& verts = b.filter->editableMesh().vertices;
     float k = 1.f;
     for (auto _ : state) {
         for (vec3& v : verts) v = v * k;

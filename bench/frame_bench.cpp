@@ -283,33 +283,39 @@ struct LoadFigures {
     double components = 0.0;
 };
 
-// Load time and the peak resident memory it adds (MiB) of "GamePlay" up to its first frame, in a
-// child process so the figure is its own. `city` plays bus level 1, otherwise career level 4;
-// `data` empty loads the shipped scene, otherwise that data folder's.
+// One load of "GamePlay" up to its first frame in this process: the time and the peak resident
+// memory it adds (MiB). `city` plays bus level 1, otherwise career level 4; `data` empty loads the
+// shipped scene, otherwise that data folder's.
+LoadFigures loadOnce(bool city, const fs::path& data) {
+    if (!data.empty()) Paths::setDataDir(data);
+    kerb::bench::engine().reset();
+    keys::Level.write(4);
+    keys::CurrentLevel.write(1);
+    keys::modeSelect.write(keys::ModeSelectKey::career);
+    SceneManager::get().setFamily(city ? "city" : "main");
+    // The peak counts from here: the high-water mark starts again at what is resident now.
+    const double before = residentMiB();
+    const bool marked = resetPeakResident();
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = SceneManager::get().loadNow("GamePlay").ok();
+    kerb::bench::engine().frame(kDt);  // the level comes up in the first frame
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double peak = marked ? peakResidentMiB() : -1.0;
+    size_t comps = 0;
+    World::get().forEachObject([&](Object& o) { comps += o.components().size(); });
+    return {ok && peak >= 0.0 ? s : -1.0, peak - before, static_cast<double>(World::get().objectCount()),
+            static_cast<double>(comps)};
+}
+
+// loadOnce in a child process, so the figure is its own.
 bool gamePlayLoad(bool city, const fs::path& data, LoadFigures& out) {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        if (!data.empty()) Paths::setDataDir(data);
-        kerb::bench::engine().reset();
-        keys::Level.write(4);
-        keys::CurrentLevel.write(1);
-        keys::modeSelect.write(keys::ModeSelectKey::career);
-        SceneManager::get().setFamily(city ? "city" : "main");
-        // The peak counts from here: the high-water mark starts again at what is resident now.
-        const double before = residentMiB();
-        const bool marked = resetPeakResident();
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = SceneManager::get().loadNow("GamePlay").ok();
-        kerb::bench::engine().frame(kDt);  // the level comes up in the first frame
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double peak = marked ? peakResidentMiB() : -1.0;
-        size_t comps = 0;
-        World::get().forEachObject([&](Object& o) { comps += o.components().size(); });
-        double fig[4] = {ok && peak >= 0.0 ? s : -1.0, peak - before,
-                         static_cast<double>(World::get().objectCount()), static_cast<double>(comps)};
+        const LoadFigures f = loadOnce(city, data);
+        double fig[4] = {f.seconds, f.peakMiB, f.objects, f.components};
         (void)!write(fds[1], fig, sizeof fig);
         _exit(0);
     }
@@ -570,28 +576,19 @@ void renderFigures() {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come
-    benchmark::Initialize(&argc, argv);
-    setUp();
-    if (argc > 1 && std::string(argv[1]) == "--traffic") {
-        std::string error;
-        printTraffic(argc > 2 ? std::max(1, std::atoi(argv[2])) : 7, argc > 3 ? std::atoi(argv[3]) : 0, &error);
-        if (!error.empty()) std::printf("error: %s\n", error.c_str());
-        return error.empty() ? 0 : 1;
-    }
-    if (argc > 1 && std::string(argv[1]) == "--render") {  // the rendered figures alone
-        renderFigures();
-        return 0;
-    }
-    // First, while the process is small and nothing else has been loaded.
-    const int loadRuns = shortPass() ? 3 : 5;
-    const LoadComparison careerLoad = compareLoads(false, loadRuns);
-    const LoadComparison cityLoad = compareLoads(true, loadRuns);
-    // Again once the code a load runs is paged in (both kinds loaded here first, their memory
-    // handed back): what is left is the scene's own data.
+// The four load comparisons: career level 4 and bus level 1, first while the process is small
+// and nothing else has been loaded ("cold": the code a load runs is paged in on the way), then
+// again with that code paged in (both kinds loaded here first, their memory handed back): what is
+// left is the scene's own data.
+struct Loads {
+    int runs = 0;
+    LoadComparison career, city, careerWarm, cityWarm;
+};
+Loads measureLoads() {
+    Loads l;
+    l.runs = shortPass() ? 3 : 5;
+    l.career = compareLoads(false, l.runs);
+    l.city = compareLoads(true, l.runs);
     const fs::path shipped = Paths::dataDir();
     for (bool city : {false, true})
         for (const fs::path& data : {everyEntryBuilt(), shipped}) {
@@ -609,8 +606,54 @@ int main(int argc, char** argv) {
     SceneManager::get().reset();
     SceneManager::get().setFamily("main");
     malloc_trim(0);
-    const LoadComparison careerWarm = compareLoads(false, loadRuns);
-    const LoadComparison cityWarm = compareLoads(true, loadRuns);
+    l.careerWarm = compareLoads(false, l.runs);
+    l.cityWarm = compareLoads(true, l.runs);
+    return l;
+}
+
+void printLoads(const Loads& l) {
+    const std::string runs = " (medians of " + std::to_string(l.runs) + ")";
+    printLoads("career level 4, cold" + runs, l.career);
+    printLoads("bus level 1, cold" + runs, l.city);
+    printLoads("career level 4, code paged in" + runs, l.careerWarm);
+    printLoads("bus level 1, code paged in" + runs, l.cityWarm);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come
+    benchmark::Initialize(&argc, argv);
+    setUp();
+    if (argc > 1 && std::string(argv[1]) == "--traffic") {
+        std::string error;
+        printTraffic(argc > 2 ? std::max(1, std::atoi(argv[2])) : 7, argc > 3 ? std::atoi(argv[3]) : 0, &error);
+        if (!error.empty()) std::printf("error: %s\n", error.c_str());
+        return error.empty() ? 0 : 1;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--loads") {  // the load figures alone
+        printLoads(measureLoads());
+        std::error_code ec;
+        fs::remove_all(everyEntryBuilt(), ec);
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--load") {  // one load in this process (for a heap profiler)
+        const bool city = argc > 2 && std::string(argv[2]) == "city";
+        const bool every = argc > 3 && std::string(argv[3]) == "every";
+        const LoadFigures f = loadOnce(city, every ? everyEntryBuilt() : fs::path{});
+        std::printf("GamePlay load, %s, %s: %.0f ms, %.1f MiB added at the peak, %.0f objects, %.0f components\n",
+                    city ? "bus level 1" : "career level 4", every ? "every entry built" : "built on demand",
+                    f.seconds * 1e3, f.peakMiB, f.objects, f.components);
+        std::error_code ec;
+        if (every) fs::remove_all(everyEntryBuilt(), ec);
+        return f.seconds >= 0.0 ? 0 : 1;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--render") {  // the rendered figures alone
+        renderFigures();
+        return 0;
+    }
+    // First, while the process is small and nothing else has been loaded.
+    const Loads loads = measureLoads();
     kerb::bench::Recorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
 
@@ -633,10 +676,7 @@ int main(int argc, char** argv) {
 
     printTraffic(shortPass() ? 2 : 5, 0, &error);
 
-    printLoads("career level 4, cold (medians of " + std::to_string(loadRuns) + ")", careerLoad);
-    printLoads("bus level 1, cold (medians of " + std::to_string(loadRuns) + ")", cityLoad);
-    printLoads("career level 4, code paged in (medians of " + std::to_string(loadRuns) + ")", careerWarm);
-    printLoads("bus level 1, code paged in (medians of " + std::to_string(loadRuns) + ")", cityWarm);
+    printLoads(loads);
 
     renderFigures();
     if (!error.empty()) std::printf("error: %s\n", error.c_str());

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "look/VehicleShapes.h"
 #include "platform/core/Log.h"
 #include "platform/core/Mesh.h"
@@ -32,19 +34,27 @@ void VehicleModel::onCreate() {
         name = kAny[h % 6];
     }
     BodyStyle s;
-    if (!BodyStyle::named(name, s)) Log::line("VehicleModel on " + object().name() + ": no style '" + name + "', drawn as a hatch");
+    if (!BodyStyle::named(name, s)) {
+        Log::line("VehicleModel on " + object().name() + ": no style '" + name + "', drawn as a hatch");
+        name = "hatch";
+    }
+    // Parts made alike share one mesh (the traffic's wheels and bodies); a dent copies it first.
     const vec3 size = filter->size;
+    const std::string sized = fmt::format("{}|{}|{}", size.x, size.y, size.z);
     if (part == "wheel") {
-        filter->setMesh(makeVehicleWheel(size));
+        filter->setSharedMesh(sharedMesh("wheel|" + sized, [&] { return makeVehicleWheel(size); }));
     } else if (part == "headlamps" || part == "taillamps") {
-        filter->setMesh(makeVehicleLamps(s, size, part == "headlamps"));
+        const bool front = part == "headlamps";
+        filter->setSharedMesh(sharedMesh(fmt::format("lamps|{}|{}|{}", name, front, sized),
+                                         [&] { return makeVehicleLamps(s, size, front); }));
     } else {
         if (part != "body") Log::line("VehicleModel on " + object().name() + ": no part '" + part + "', built as the body");
         WheelArches arches;
         arches.z = {frontAxle, rearAxle};
         arches.centreY = archHeight;
         arches.radius = archRadius;
-        filter->setMesh(makeVehicleBody(s, size, arches));
+        filter->setSharedMesh(sharedMesh(fmt::format("body|{}|{}|{}|{}|{}|{}", name, sized, frontAxle, rearAxle, archHeight, archRadius),
+                                         [&] { return makeVehicleBody(s, size, arches); }));
     }
 }
 

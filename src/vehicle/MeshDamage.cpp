@@ -241,9 +241,11 @@ void MeshDamage::onBegin() {
     } else {
         for (MeshFilter* mf : object().getComponentsInChildren<MeshFilter>()) meshfilters.emplace_back(mf);
     }
-    // Dents stay on this object: a mesh shared with anything else gets a copy of its own.
+    // Dents stay on this object: a mesh set in code and handed to others too gets a copy of its
+    // own now; a shared one (primitives, vehicle parts) is copied by the first dent.
     for (const Ref<MeshFilter>& r : meshfilters)
-        if (MeshFilter* mf = r.get(); mf && mf->mesh().use_count() > 1) mf->setMesh(std::make_shared<Mesh>(*mf->mesh()));
+        if (MeshFilter* mf = r.get(); mf && mf->ownsMesh() && mf->mesh().use_count() > 1)
+            mf->setMesh(std::make_shared<Mesh>(*mf->mesh()));
     sqrDemRange = demolutionRange * demolutionRange;
     adjacency_.assign(meshfilters.size(), Adjacency{});
 }
@@ -264,7 +266,7 @@ void MeshDamage::OnMeshForce(vec3 originPosWS, float force) {
         if (!mf) continue;
         fr.meshPositionWS = mf->object().position();
         fr.meshRotationWS = mf->object().rotation();
-        deform(*mf->mesh(), fr, originPosWS, force, shape, &adjacency_[i]);
+        deform(mf->editableMesh(), fr, originPosWS, force, shape, &adjacency_[i]);
     }
     addColliderIfMissing();
 }

@@ -123,18 +123,21 @@ TEST_F(VehicleModelSceneTest, DrivenCarWearsItsBuiltBodyDentsItAndLightsItsBrake
     auto* model = body->getComponent<VehicleModel>();
     ASSERT_TRUE(model);
     EXPECT_EQ(model->style, "suv");
-    const auto mesh = body->getComponent<MeshFilter>()->mesh();
+    auto* filter = body->getComponent<MeshFilter>();
+    const auto mesh = filter->mesh();
     ASSERT_GT(mesh->vertices.size(), 500u);
     auto* damage = body->getComponent<MeshDamage>();
     ASSERT_TRUE(damage);
     ASSERT_FALSE(damage->meshfilters.empty());
-    EXPECT_EQ(damage->meshfilters.front().get()->mesh(), mesh);  // the dents land on the built body
+    EXPECT_EQ(damage->meshfilters.front().get(), filter);  // the dents land on the built body
     const std::vector<vec3> before = mesh->vertices;
     damage->OnMeshForce(body->transformPoint({0.9f, 0.f, 0.4f}), 1.f);
+    ASSERT_EQ(filter->mesh()->vertices.size(), before.size());
     int moved = 0;
     for (size_t i = 0; i < before.size(); ++i)
-        if (glm::length(mesh->vertices[i] - before[i]) > 1e-3f) ++moved;
+        if (glm::length(filter->mesh()->vertices[i] - before[i]) > 1e-3f) ++moved;
     EXPECT_GE(moved, 20);
+    EXPECT_EQ(mesh->vertices, before);  // a body of that make shared with another car stays whole
 
     auto* lamps = World::get().find("Cars/Vehicle5/body/TailLamps")->getComponent<MeshRenderer>();
     auto* lights = car->getComponent<VehicleLights>();

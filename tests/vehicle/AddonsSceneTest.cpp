@@ -79,8 +79,9 @@ TEST_F(AddonsSceneTest, TrafficJoinsAfterASecondDrivesItsLoopAndQueuesBehindTheR
 
 TEST_F(AddonsSceneTest, ACrashIntoTheParkedTruckDentsTheCarWithNitroAndFlames) {
     Object* car = at("Cars/Car1");
-    auto* mesh = at("Cars/Car1/body")->getComponent<MeshFilter>()->mesh().get();
-    const uint32_t undented = mesh->version;
+    auto* body = at("Cars/Car1/body")->getComponent<MeshFilter>();
+    const std::shared_ptr<const Mesh> undented = body->mesh();  // shared until the first dent
+    const std::vector<vec3> shape = undented->vertices;
     car->setPosition(at("CrashRun")->position());
     frames(2);
     car->getComponent<VehicleStandardInput>()->SetRaceInput(1.f);
@@ -98,7 +99,9 @@ TEST_F(AddonsSceneTest, ACrashIntoTheParkedTruckDentsTheCarWithNitroAndFlames) {
     const auto& log = Log::captured();
     EXPECT_NE(std::find(log.begin(), log.end(), "Collision Entered"), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "Colliding"), log.end());  // the truck's own log
-    EXPECT_GT(mesh->version, undented);
+    EXPECT_GT(body->mesh()->version, undented->version);
+    EXPECT_NE(body->mesh()->vertices, shape);
+    EXPECT_EQ(undented->vertices, shape);  // what other cars of its make may share stays whole
 }
 
 // The manager switches the chosen car on once, after the scene has begun, so the routines its

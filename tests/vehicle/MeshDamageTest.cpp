@@ -234,6 +234,30 @@ TEST_F(MeshDamageTest, DentingOneCarLeavesAnotherThatSharedItsMeshAlone) {
     EXPECT_FLOAT_EQ(b->getComponent<MeshFilter>()->mesh()->vertices[0].x, 0.25f);
 }
 
+// Cars built alike share their primitive until the first dent, which copies it for the hit car.
+TEST_F(MeshDamageTest, DentingACarOfASharedPrimitiveLeavesTheOthersWhole) {
+    auto car = [&](const char* name) {
+        Object* o = world().createObject(name);
+        auto* f = o->addComponent<MeshFilter>();
+        f->primitive = "subdividedBox";
+        f->size = {2, 1, 4};
+        return o;
+    };
+    Object* hit = car("hit");
+    Object* other = car("other");
+    auto* dmg = hit->addComponent<MeshDamage>();
+    other->addComponent<MeshDamage>();
+    frames(1);
+    const std::shared_ptr<const Mesh> shared = other->getComponent<MeshFilter>()->mesh();
+    ASSERT_EQ(hit->getComponent<MeshFilter>()->mesh(), shared);  // nothing copied before a dent
+    const std::vector<vec3> shape = shared->vertices;
+    dmg->OnMeshForce(vec3(1.f, 0.2f, 2.f), 1.f);
+    EXPECT_NE(hit->getComponent<MeshFilter>()->mesh()->vertices, shape);
+    EXPECT_EQ(other->getComponent<MeshFilter>()->mesh(), shared);
+    EXPECT_EQ(shared->vertices, shape);
+    EXPECT_EQ(car("later")->getComponent<MeshFilter>()->mesh()->vertices, shape);
+}
+
 TEST_F(MeshDamageTest, RangeIsFixedWhenTheComponentBegins) {
     Object* car = world().createObject("car");
     auto* mf = car->addComponent<MeshFilter>();

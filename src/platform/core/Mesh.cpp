@@ -1,6 +1,10 @@
 #include "platform/core/Mesh.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
+
+#include <fmt/format.h>
 
 #include "platform/core/TypeRegistry.h"
 
@@ -42,13 +46,44 @@ void Mesh::markChanged() {
     ++version;
 }
 
-void MeshFilter::onCreate() {
-    if (!mesh_ && !primitive.empty()) mesh_ = makePrimitive(primitive, size, segments);
+std::shared_ptr<const Mesh> sharedMesh(const std::string& key, const std::function<std::shared_ptr<Mesh>()>& make) {
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::weak_ptr<const Mesh>> made;
+    static size_t pruneAt = 64;
+    std::lock_guard<std::mutex> hold(lock);
+    std::weak_ptr<const Mesh>& slot = made[key];
+    if (auto m = slot.lock()) return m;
+    std::shared_ptr<const Mesh> m = make();
+    slot = m;
+    if (made.size() >= pruneAt) {  // forget meshes nobody holds any more
+        std::erase_if(made, [](const auto& e) { return e.second.expired(); });
+        pruneAt = std::max<size_t>(64, made.size() * 2);
+    }
+    return m;
 }
 
-const std::shared_ptr<Mesh>& MeshFilter::mesh() {
-    if (!mesh_) mesh_ = primitive.empty() ? std::make_shared<Mesh>() : makePrimitive(primitive, size, segments);
+std::shared_ptr<const Mesh> sharedPrimitive(const std::string& name, vec3 size, int segments) {
+    // Shortest round-trip floats: two sizes share a key only when they are the same number.
+    const std::string key = fmt::format("{}|{}|{}|{}|{}", name, size.x, size.y, size.z, segments);
+    return sharedMesh(key, [&] { return makePrimitive(name, size, segments); });
+}
+
+void MeshFilter::onCreate() {
+    if (!mesh_ && !primitive.empty()) setSharedMesh(sharedPrimitive(primitive, size, segments));
+}
+
+const std::shared_ptr<const Mesh>& MeshFilter::mesh() {
+    if (!mesh_) {
+        if (primitive.empty()) setMesh(std::make_shared<Mesh>());
+        else setSharedMesh(sharedPrimitive(primitive, size, segments));
+    }
     return mesh_;
+}
+
+Mesh& MeshFilter::editableMesh() {
+    if (!own_) setMesh(std::make_shared<Mesh>(*mesh()));
+    // Only ever made non-const here or by the caller of setMesh: writing it is this filter's.
+    return const_cast<Mesh&>(*mesh_);
 }
 
 void MeshFilter::describe(TypeBuilder<MeshFilter>& t) {

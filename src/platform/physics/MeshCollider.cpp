@@ -22,12 +22,12 @@ private:
 constexpr size_t kMaxHullPoints = 64;
 }  // namespace
 
-void MeshCollider::setMesh(std::shared_ptr<Mesh> mesh) {
+void MeshCollider::setMesh(std::shared_ptr<const Mesh> mesh) {
     override_ = std::move(mesh);
     markChanged();
 }
 
-std::shared_ptr<Mesh> MeshCollider::mesh() const {
+std::shared_ptr<const Mesh> MeshCollider::mesh() const {
     if (override_) return override_;
     if (auto* mf = object().getComponent<MeshFilter>()) return mf->mesh();
     return nullptr;

@@ -15,9 +15,9 @@ public:
     bool convex = false;
 
     /// Uses `mesh` instead of the object's MeshFilter.
-    void setMesh(std::shared_ptr<Mesh> mesh);
+    void setMesh(std::shared_ptr<const Mesh> mesh);
     /// The mesh the shape is built from (nullptr when the object has none).
-    std::shared_ptr<Mesh> mesh() const;
+    std::shared_ptr<const Mesh> mesh() const;
     /// True when the mesh changed since the shape was built.
     bool meshChanged() const;
 
@@ -27,7 +27,7 @@ public:
     static void describe(TypeBuilder<MeshCollider>& t);
 
 private:
-    std::shared_ptr<Mesh> override_;
+    std::shared_ptr<const Mesh> override_;
     const Mesh* builtMesh_ = nullptr;
     uint32_t builtVersion_ = 0;
     bool reportedEmpty_ = false;

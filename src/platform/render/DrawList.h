@@ -22,7 +22,7 @@ struct ViewDraw {
 };
 
 struct MeshDraw {
-    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<const Mesh> mesh;
     mat4 model{1.f};
     vec4 color{1.f};
     bool unlit = false;

@@ -323,7 +323,7 @@ struct GlRenderer::Impl {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
         uint32_t version = 0;
-        std::weak_ptr<Mesh> source;
+        std::weak_ptr<const Mesh> source;
         uint64_t lastUsed = 0;
     };
     std::map<const Mesh*, GpuMesh> meshes;
@@ -491,7 +491,7 @@ struct GlRenderer::Impl {
         shadowSize = size;
     }
 
-    GpuMesh& upload(const std::shared_ptr<Mesh>& mesh) {
+    GpuMesh& upload(const std::shared_ptr<const Mesh>& mesh) {
         GpuMesh& g = meshes[mesh.get()];
         g.lastUsed = frame;
         if (g.vao && g.version == mesh->version && g.source.lock() == mesh) return g;

@@ -41,13 +41,13 @@ void StaticBatches::clear() {
 
 void StaticBatches::begin() { ++frame_; }
 
-bool StaticBatches::unchanged(const Member& m, const MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) const {
+bool StaticBatches::unchanged(const Member& m, const MeshRenderer& r, const std::shared_ptr<const Mesh>& mesh) const {
     return m.mesh == mesh && m.meshVersion == mesh->version && m.transformVersion == r.object().transformVersion() &&
            m.color == r.color && m.unlit == r.unlit && m.texture == r.texture && m.mapping == r.mapping && m.tile == r.tile &&
            m.gloss == r.gloss;
 }
 
-bool StaticBatches::take(MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) {
+bool StaticBatches::take(MeshRenderer& r, const std::shared_ptr<const Mesh>& mesh) {
     MeshRenderer::BatchMark& mark = r.batchMark;
     if (mark.owner != id_) mark = MeshRenderer::BatchMark{id_};
     const uint32_t tv = r.object().transformVersion();
@@ -83,7 +83,7 @@ bool StaticBatches::take(MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) {
     return join(r, mesh);
 }
 
-bool StaticBatches::join(MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) {
+bool StaticBatches::join(MeshRenderer& r, const std::shared_ptr<const Mesh>& mesh) {
     const mat4 model = r.object().localToWorld();
     const float det = glm::determinant(glm::mat3(model));
     if (!(std::abs(det) > 1e-12f) || !std::isfinite(det)) return false;  // flattened or broken: drawn alone, as ever

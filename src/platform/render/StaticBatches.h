@@ -74,7 +74,7 @@ public:
     void begin();
     /// Offers a live renderer with its mesh; true when a batch draws it this frame (the caller
     /// then draws nothing for it).
-    bool take(MeshRenderer& r, const std::shared_ptr<Mesh>& mesh);
+    bool take(MeshRenderer& r, const std::shared_ptr<const Mesh>& mesh);
     /// Ends the frame's gathering: batches that lost or gained members are rebuilt.
     void finish();
     /// Every batch (after finish()).
@@ -88,7 +88,7 @@ public:
 private:
     struct Member {
         MeshRenderer* renderer = nullptr;  // null once it left
-        std::shared_ptr<Mesh> mesh;        // held, so its address is not reused while here
+        std::shared_ptr<const Mesh> mesh;  // held, so its address is not reused while here
         uint32_t meshVersion = 0, transformVersion = 0;
         vec4 color{1.f};
         bool unlit = false;
@@ -106,8 +106,8 @@ private:
         std::shared_ptr<const StaticBatch> batch;
     };
 
-    bool unchanged(const Member& m, const MeshRenderer& r, const std::shared_ptr<Mesh>& mesh) const;
-    bool join(MeshRenderer& r, const std::shared_ptr<Mesh>& mesh);
+    bool unchanged(const Member& m, const MeshRenderer& r, const std::shared_ptr<const Mesh>& mesh) const;
+    bool join(MeshRenderer& r, const std::shared_ptr<const Mesh>& mesh);
     void rebuild(Group& g);
 
     uint32_t id_;

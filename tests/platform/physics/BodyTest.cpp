@@ -199,7 +199,7 @@ TEST_F(BodyTest, MeshColliderFollowsTheMeshWhenItChanges) {
     EXPECT_EQ(hit.collider, mc);
     EXPECT_NEAR(hit.point.z, -1.f, 1e-3f);
     // A dent: push the whole front face back by half a metre.
-    Mesh& m = *mf->mesh();
+    Mesh& m = mf->editableMesh();
     for (vec3& v : m.vertices)
         if (v.z < 0.f) v.z += 0.5f;
     m.markChanged();

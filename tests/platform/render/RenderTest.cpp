@@ -87,6 +87,43 @@ TEST_F(RenderTest, PrimitivesAreClosedOutwardFacingAndSized) {
     EXPECT_FALSE(makePrimitive("box", {NAN, -1, 1}, 4)->vertices.empty());
 }
 
+TEST_F(RenderTest, FiltersOfOneShapeShareAMeshUntilOneWritesIt) {
+    auto filter = [&](const char* name, const char* primitive, vec3 size, int segments = 8) {
+        auto* f = world().createObject(name)->addComponent<MeshFilter>();
+        f->primitive = primitive;
+        f->size = size;
+        f->segments = segments;
+        return f;
+    };
+    MeshFilter* a = filter("A", "box", {2, 1, 3});
+    MeshFilter* b = filter("B", "box", {2, 1, 3});
+    frames(1);
+    EXPECT_EQ(a->mesh(), b->mesh());
+    EXPECT_FALSE(a->ownsMesh());
+    EXPECT_EQ(a->mesh()->vertices, makePrimitive("box", {2, 1, 3}, 8)->vertices);
+    // Anything that makes the mesh differ makes another one.
+    EXPECT_NE(filter("Size", "box", {2, 1, 3.0001f})->mesh(), a->mesh());
+    EXPECT_NE(filter("Kind", "subdividedBox", {2, 1, 3})->mesh(), a->mesh());
+    EXPECT_NE(filter("Cyl6", "cylinder", {1, 2, 1}, 6)->mesh(), filter("Cyl8", "cylinder", {1, 2, 1}, 8)->mesh());
+    // The first write copies: the others, and filters made later, keep the shape.
+    const std::shared_ptr<const Mesh> shared = b->mesh();
+    const std::vector<vec3> shape = shared->vertices;
+    Mesh& own = a->editableMesh();
+    own.vertices[0] += vec3(0, 0, -0.5f);
+    own.markChanged();
+    EXPECT_TRUE(a->ownsMesh());
+    EXPECT_NE(a->mesh(), shared);
+    EXPECT_EQ(&a->editableMesh(), &own);  // copied once
+    EXPECT_EQ(b->mesh()->vertices, shape);
+    EXPECT_EQ(filter("Later", "box", {2, 1, 3})->mesh(), shared);
+    // A mesh set in code is the filter's own.
+    auto* c = filter("Code", "", vec3(1.f));
+    auto m = std::make_shared<Mesh>();
+    c->setMesh(m);
+    EXPECT_TRUE(c->ownsMesh());
+    EXPECT_EQ(&c->editableMesh(), m.get());
+}
+
 TEST_F(RenderTest, DrawListHoldsWhatIsSwitchedOnWithWorldMatrices) {
     Object* a = world().createObject("A");
     a->setPosition({1, 2, 3});

@@ -31,13 +31,15 @@ protected:
         r->color = color;
         return o;
     }
-    // One frame's draw list; returns the names drawn on their own.
+    // One frame's draw list; returns the names drawn on their own (boxes of a size share a mesh:
+    // told apart by where they are drawn).
     std::vector<std::string> draw() {
         buildDrawList(list, 0.f, &batches);
         std::vector<std::string> alone;
         for (const MeshDraw& m : list.meshes)
             world().forEachObject([&](Object& o) {
-                if (auto* f = o.getComponent<MeshFilter>(); f && f->mesh() == m.mesh) alone.push_back(o.name());
+                if (auto* f = o.getComponent<MeshFilter>(); f && f->mesh() == m.mesh && o.localToWorld() == m.model)
+                    alone.push_back(o.name());
             });
         return alone;
     }
@@ -111,7 +113,7 @@ TEST_F(StaticBatchTest, AMemberThatMovesChangesOrGoesLeavesItsBatch) {
         {"new picture", [](Object* o) { o->getComponent<MeshRenderer>()->texture = "concrete"; }, true},
         {"see-through", [](Object* o) { o->getComponent<MeshRenderer>()->color.a = 0.5f; }, true},
         {"dented", [](Object* o) {
-             auto& m = *o->getComponent<MeshFilter>()->mesh();
+             auto& m = o->getComponent<MeshFilter>()->editableMesh();
              m.vertices[0] += vec3(0, 0, 0.1f);
              m.markChanged();
          }, true},
