@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "../platform/core/CoreFixture.h"
 #include "freemode/FollowTarget.h"
 #include "freemode/FreeModeGameManager.h"
 #include "freemode/GateRoute.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/ui/Text.h"
 #include "state/Keys.h"
 
@@ -51,6 +54,12 @@ protected:
     std::string label() const {
         return world().findByPath("CareerHUD/GateDistance")->getComponent<Text>()->text;
     }
+    /// The start point, then every waypoint up to the gate.
+    std::vector<vec3> way() const {
+        std::vector<vec3> w{world().findByPath("levelstart")->position()};
+        for (const ObjectRef& o : route->waypoints) w.push_back(o.get()->position());
+        return w;
+    }
     std::string gateMetres() const {
         return "GATE " + std::to_string(std::lround(glm::length(gate->position() - car->position()))) + " m";
     }
@@ -63,6 +72,9 @@ protected:
 
 TEST_F(GateRouteTest, FromTheStartEachWaypointNearedHandsOnToTheNextUpToTheGate) {
     expectPointedAt(route->waypoints.front().get(), "at the start");
+    const vec3 ahead = route->waypoints.front().get()->position() - car->position();
+    const float turn = glm::degrees(std::atan2(car->forward().x, car->forward().z) - std::atan2(ahead.x, ahead.z));
+    EXPECT_NEAR(std::remainder(turn, 360.f), 0.f, 5.f) << "the car starts facing the way the arrow points";
     EXPECT_EQ(label(), gateMetres()) << "the label counts to the gate, not to the waypoint";
 
     place(car->position() + vec3(0.f, 0.f, 5.f));
@@ -94,8 +106,7 @@ TEST_F(GateRouteTest, ACarThatFindsItsOwnWayOnIsNotSentBack) {
 // Each leg, from the start point through the waypoints, keeps a car's width clear of every
 // building of the town, so a player who follows the arrow does not meet one.
 TEST_F(GateRouteTest, NoLegCrossesABuilding) {
-    std::vector<vec3> way{world().findByPath("levelstart")->position()};
-    for (const ObjectRef& w : route->waypoints) way.push_back(w.get()->position());
+    const std::vector<vec3> way = this->way();
     int buildings = 0;
     for (Object* b : world().findByPath("Town/Props")->children()) {
         if (b->name().rfind("Building", 0) != 0) continue;
@@ -110,6 +121,49 @@ TEST_F(GateRouteTest, NoLegCrossesABuilding) {
             }
     }
     EXPECT_GT(buildings, 20);
+}
+
+namespace {
+// A surface with grass on it is the open field, not a road.
+bool grass(const Object& o) {
+    for (const Object* c : o.children())
+        if (const MeshRenderer* r = c->getComponent<MeshRenderer>(); r && r->texture == "grass") return true;
+    return false;
+}
+}  // namespace
+
+// A car that holds to the arrow stays on road the whole way and meets nothing that stops it: a
+// strip as wide as a car and some room on either side of every leg is paved and rises or falls
+// only as a ramp does, so no kerb, kicker side, post, lamp, wall or fixed prop stands in it.
+// Props a car knocks aside (dynamic bodies) may stand in the way.
+TEST_F(GateRouteTest, EveryLegIsPavedAndClearACarWideOnEitherSide) {
+    const std::vector<vec3> way = this->way();
+    constexpr float kHalfWidth = 2.5f, kStep = 0.5f, kMaxRise = 0.15f;  // metres; a ramp climbs 0.09 a step
+    const uint32_t solid = layers::Kinematic | layers::Static;
+    int samples = 0;
+    for (std::size_t i = 0; i + 1 < way.size(); ++i) {
+        const vec3 a(way[i].x, 0.f, way[i].z), b(way[i + 1].x, 0.f, way[i + 1].z);
+        const float length = glm::length(b - a);
+        const vec3 along = (b - a) / length, across(along.z, 0.f, -along.x);
+        for (float side = -kHalfWidth; side <= kHalfWidth + 1e-3f; side += kStep) {
+            float last = 0.f;
+            for (float s = 0.f; s <= length; s += kStep) {
+                const vec3 p = a + along * s + across * side;
+                RaycastHit hit;
+                ASSERT_TRUE(Physics::raycast(p + vec3(0.f, 60.f, 0.f), vec3(0.f, -1.f, 0.f), 80.f, hit, solid))
+                    << "leg " << i << ": nothing under x " << p.x << " z " << p.z;
+                const Object* under = hit.object();
+                ASSERT_TRUE(under);
+                ASSERT_FALSE(grass(*under)) << "leg " << i << " leaves the road at x " << p.x << " z " << p.z;
+                if (s > 0.f)
+                    ASSERT_LE(std::abs(hit.point.y - last), kMaxRise)
+                        << "leg " << i << " meets " << under->path() << " at x " << p.x << " z " << p.z;
+                last = hit.point.y;
+                ++samples;
+            }
+        }
+    }
+    EXPECT_GT(samples, 1000);
 }
 
 }  // namespace
