@@ -2,7 +2,13 @@
 // Keeps its object (an arrow) turned toward the level's active end point, tagged "EndPoint".
 // Career routes reveal their end point only after the last checkpoint, so while the arrow has
 // none it keeps looking for one, and its `visual` is shown only while it points somewhere.
+//
+// An arrow riding in front of a chase camera is seen almost edge-on, where "ahead" and "behind"
+// look alike. With a `tilt` it leans its face toward the camera it rides on (its parent) by that
+// many degrees, keeping its heading: pointing ahead its tip rises away from the camera, pointing
+// back it dips toward it, pointing sideways it lies level and leans back.
 #include "platform/core/Component.h"
+#include "platform/core/Math.h"
 #include "platform/core/Ref.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -12,6 +18,7 @@ class FollowTarget : public Component {
 public:
     ObjectRef target;  ///< the end point pointed at
     ObjectRef visual;  ///< optional: the arrow's look, hidden while there is no end point
+    float tilt = 0.f;  ///< degrees its face leans toward its parent (0: points straight at the target)
 
     static constexpr double kSearchPeriod = 0.25;  // seconds of real time between searches
 
@@ -19,6 +26,10 @@ public:
     void onFrame() override;
 
     static void describe(TypeBuilder<FollowTarget>& t);
+
+    /// The rotation that points +z along the flat way `toTarget`, with the face (+y) leaning by
+    /// `tiltDeg` toward the flat way `toViewer`. Either way may have a height; it is ignored.
+    static quat tiltedToward(vec3 toTarget, vec3 toViewer, float tiltDeg);
 
 private:
     void search();

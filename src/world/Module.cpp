@@ -6,6 +6,7 @@
 #include "world/SmoothFollowLumo.h"
 #include "world/SmoothFollowLumoVehicles.h"
 #include "world/SpeedMeter.h"
+#include "world/StartCover.h"
 #include "world/SteeringWheel.h"
 #include "world/WayPointsLumo.h"
 
@@ -17,6 +18,7 @@ void registerTypes(TypeRegistry& types) {
     types.add<SmoothFollowLumo>("SmoothFollowLumo");
     types.add<SmoothFollowLumoVehicles>("SmoothFollowLumoVehicles");
     types.add<SpeedMeter>("SpeedMeter");
+    types.add<StartCover>("StartCover");
     types.add<SteeringWheel>("SteeringWheel");
     types.add<WayPointsLumo>("WayPointsLumo");
 }

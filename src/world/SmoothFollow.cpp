@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Object.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace kerb {
 
@@ -28,9 +29,18 @@ void SmoothFollow::follow(float dt) {
     if (!t || t->markedForDestroy()) return;
     Object& cam = object();
     const vec3 targetWS = t->position();
-    const Pose p = step(targetWS, t->eulerAngles().y, cam.eulerAngles().y, cam.position().y, distance, height,
-                        heightDamping, rotationDamping, dt);
-    cam.setPosition(p.positionWS);
+    const bool first = followed_ != t;
+    followed_ = t;
+    if (first) pull_.reset();
+    // Pulled in last frame: the camera's own height is the pull's, not the smoothing's.
+    const float heightNow = pull_.pulledIn() ? freeHeight_ : cam.position().y;
+    const Pose p = first ? step(targetWS, t->eulerAngles().y, t->eulerAngles().y, targetWS.y + height, distance, height,
+                                heightDamping, rotationDamping, dt)
+                         : step(targetWS, t->eulerAngles().y, cam.eulerAngles().y, heightNow, distance, height,
+                                heightDamping, rotationDamping, dt);
+    freeHeight_ = p.positionWS.y;
+    const vec3 pivot = targetWS + vec3(0.f, kPivotHeight, 0.f);
+    cam.setPosition(pull_.place(pivot, p.positionWS, collisionRadius, kPullOutSpeed, dt, t->getComponent<Rigidbody>()));
     cam.lookAt(targetWS, kUp);
 }
 

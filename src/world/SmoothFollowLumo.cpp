@@ -26,7 +26,10 @@ void SmoothFollowLumo::onBegin() {
 void SmoothFollowLumo::onFrame() { follow(Time::delta()); }
 
 void SmoothFollowLumo::ResetCar1() {
-    if (Object* t = target.get()) object().setPosition(t->position() + vec3(0.f, 3.f, 0.f));
+    if (Object* t = target.get()) {
+        object().setPosition(t->position() + vec3(0.f, 3.f, 0.f));
+        forgetPull();
+    }
 }
 
 }  // namespace kerb

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "../platform/core/CoreFixture.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/store/Store.h"
 #include "state/Keys.h"
 #include "world/CameraTargetCue.h"
@@ -153,6 +154,43 @@ TEST_F(FollowCameraTest, CueSwitchesTheCameraWhenShownAndOnlyThen) {
     EXPECT_EQ(f->target.get(), marks[1]);
     models[0]->setActive(true);
     EXPECT_EQ(f->target.get(), marks[0]);
+}
+
+TEST_F(FollowCameraTest, FirstStepStartsBehindAndASolidRoofPullsItInSteadily) {
+    cam->setPosition(vec3(30.f, 0.f, 30.f));  // the scene's pose: no view to swing in from
+    cam->setEulerAngles(vec3(0.f, 120.f, 0.f));
+    auto* f = cam->addComponent<SmoothFollowLumoVehicles>();
+    f->cameraTaget = {car};
+    f->height = 4.f;
+    f->collisionRadius = 0.3f;
+    frames(1);
+    EXPECT_NEAR(glm::distance(cam->position(), vec3(0.f, 4.f, -6.f)), 0.f, 1e-3f);
+
+    // A deck over the way from the car's roof out to the camera (z -9..-3, y 2.5..3.5).
+    Object* deck = world().createObject("Deck");
+    deck->setPosition(vec3(0.f, 3.f, -6.f));
+    deck->addComponent<BoxCollider>()->size = vec3(10.f, 1.f, 6.f);
+    frames(1);
+    auto outsideDeck = [&] {
+        const vec3 p = cam->position() - deck->position();
+        return std::abs(p.x) > 5.f || std::abs(p.y) > 0.5f || std::abs(p.z) > 3.f;
+    };
+    EXPECT_TRUE(outsideDeck()) << "in front of the deck at once";
+    EXPECT_LT(glm::distance(cam->position(), vec3(0.f, 1.f, 0.f)), 4.f);
+    const vec3 held = cam->position();
+    for (int i = 0; i < 60; ++i) {
+        frames(1);
+        EXPECT_LT(glm::distance(cam->position(), held), 1e-3f) << "no creeping or jitter while pulled in";
+    }
+
+    world().destroy(deck);
+    frames(2);  // it goes at the end of the first
+    const float step = glm::distance(cam->position(), held);
+    EXPECT_GT(step, 0.f);
+    EXPECT_LT(step, SmoothFollow::kPullOutSpeed / 60.f + 1e-3f) << "out gently";
+    frames(120);
+    // Back at its place: being pulled in did not drag the height down.
+    EXPECT_NEAR(glm::distance(cam->position(), vec3(0.f, 4.f, -6.f)), 0.f, 1e-3f);
 }
 
 }  // namespace

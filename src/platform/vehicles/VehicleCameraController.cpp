@@ -48,27 +48,33 @@ void VehicleCameraController::onLateFrame() {
     vec3 wanted = tp - s.distance * vec3(std::sin(h), 0.f, std::cos(h));
     wanted.y = newHeight;
     const vec3 pivot = tp + vec3(0.f, s.viewHeight, 0.f);
-    const float full = glm::length(wanted - pivot);
-    const float clear = clearDistance(pivot, wanted);
-    // In at once (never through a wall), out gently (no jolt when a post flicks past).
-    float d = distanceNow_ < 0.f ? clear : std::min(clear, distanceNow_ + std::max(s.pullOutSpeed, 0.f) * dt);
-    d = std::min(d, full);
-    distanceNow_ = d;
-    const vec3 pos = full > 1e-4f ? pivot + (wanted - pivot) * (d / full) : wanted;
-    object().setPosition(pos);
+    object().setPosition(pull_.place(pivot, wanted, s.collisionRadius, s.pullOutSpeed, dt, t->getComponent<Rigidbody>()));
     object().lookAt(pivot);
 }
 
 float VehicleCameraController::clearDistance(vec3 pivot, vec3 wanted) const {
-    const SmoothFollowSettings& s = smoothFollow;
+    const Object* t = target.get();
+    return CameraPull::clearDistance(pivot, wanted, smoothFollow.collisionRadius, t ? t->getComponent<Rigidbody>() : nullptr);
+}
+
+float CameraPull::clearDistance(vec3 pivot, vec3 wanted, float radius, const Rigidbody* ignore) {
     const vec3 way = wanted - pivot;
     const float full = glm::length(way);
-    if (full < 1e-4f || s.collisionRadius <= 0.f) return full;
-    const Object* t = target.get();
-    const Rigidbody* own = t ? t->getComponent<Rigidbody>() : nullptr;
+    if (full < 1e-4f || !(radius > 0.f)) return full;
     RaycastHit hit;
-    if (!Physics::sphereCast(pivot, s.collisionRadius, way, full, hit, own)) return full;
+    if (!Physics::sphereCast(pivot, radius, way, full, hit, ignore)) return full;
     return std::clamp(hit.distance, 0.f, full);
+}
+
+vec3 CameraPull::place(vec3 pivot, vec3 wanted, float radius, float outSpeed, float dt, const Rigidbody* ignore) {
+    const float full = glm::length(wanted - pivot);
+    const float clear = clearDistance(pivot, wanted, radius, ignore);
+    // Only a camera that was pulled in eases back out: a longer wanted distance applies at once.
+    float d = distanceNow_ < 0.f || !pulledIn_ ? clear : std::min(clear, distanceNow_ + std::max(outSpeed, 0.f) * dt);
+    d = std::min(d, full);
+    distanceNow_ = d;
+    pulledIn_ = d < full - 1e-4f;
+    return full > 1e-4f ? pivot + (wanted - pivot) * (d / full) : wanted;
 }
 
 void VehicleCameraController::describe(TypeBuilder<VehicleCameraController>& t) {

@@ -23,6 +23,27 @@ struct SmoothFollowSettings {
     static void describe(StructBuilder<SmoothFollowSettings>& s);
 };
 
+class Rigidbody;
+
+/// Keeps a chase camera out of solid geometry: a sphere of `radius` metres swept from a pivot on
+/// the target out to the camera's wanted place finds how far out it may sit; the camera comes in
+/// at once (never through a wall) and goes back out at `outSpeed` m/s (no jolt when a post
+/// flicks past). Shared by the kit's camera and the game's follow cameras.
+class CameraPull {
+public:
+    /// Metres from `pivot` toward `wanted` clear of solid colliders other than `ignore`'s.
+    static float clearDistance(vec3 pivot, vec3 wanted, float radius, const Rigidbody* ignore);
+    /// Where the camera goes this frame of `dt` seconds, given where it wants to be.
+    vec3 place(vec3 pivot, vec3 wanted, float radius, float outSpeed, float dt, const Rigidbody* ignore);
+    /// True when the last place() pulled the camera in front of its wanted place.
+    bool pulledIn() const { return pulledIn_; }
+    void reset() { distanceNow_ = -1.f; pulledIn_ = false; }
+
+private:
+    float distanceNow_ = -1.f;  // metres from the pivot last frame; < 0 before the first
+    bool pulledIn_ = false;
+};
+
 class VehicleCameraController : public Component {
 public:
     ObjectRef target;
@@ -37,7 +58,7 @@ public:
     float clearDistance(vec3 pivot, vec3 wanted) const;
 
 private:
-    float distanceNow_ = -1.f;  // metres from the pivot last frame; < 0 before the first
+    CameraPull pull_;
 };
 
 }  // namespace kerb
