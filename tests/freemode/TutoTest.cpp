@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "FreeModeRig.h"
@@ -55,7 +57,7 @@ TEST_F(TutoTest, EachMarkerShowsItsPromptOnceAndPausesAudioUntilDismissed) {
         EXPECT_FALSE(marker->object().activeSelf());
         EXPECT_FLOAT_EQ(Time::timeScale(), 0.f);
         EXPECT_TRUE(AudioListener::pause());
-        (t->*c.dismiss)();
+        std::invoke(c.dismiss, t);
         EXPECT_FALSE(prompts[c.prompt]->activeSelf());
         EXPECT_FLOAT_EQ(Time::timeScale(), 1.f);
         EXPECT_FALSE(AudioListener::pause());
