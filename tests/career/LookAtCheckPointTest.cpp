@@ -32,7 +32,7 @@ TEST_F(LookAtCheckPointTest, EachCheckpointAddsThirtySecondsAndRevealsTheNextThe
         ASSERT_TRUE(cp->activeInHierarchy()) << i;
         enter(trigger, cp->getComponent<Collider>());
         EXPECT_FALSE(cp->activeSelf());
-        if (i < 2) EXPECT_TRUE(r.checkPoints[i + 1].get()->activeSelf());
+        if (i < 2) { EXPECT_TRUE(r.checkPoints[i + 1].get()->activeSelf()); }
         EXPECT_FALSE(r.EndPoint.get()->activeSelf() && i < 2);
     }
     EXPECT_TRUE(r.EndPoint.get()->activeSelf());

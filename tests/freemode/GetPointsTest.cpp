@@ -61,7 +61,7 @@ TEST_F(GetPointsTest, EachSolidPropScoresOnceWithItsPopup) {
         EXPECT_EQ(foot->activeSelf(), std::string(c.popup) == "foot");
         EXPECT_EQ(tri->activeSelf(), std::string(c.popup) == "tri");
         EXPECT_EQ(vlc->activeSelf(), std::string(c.popup) == "vlc");
-        if (c.points > 0) EXPECT_EQ(p->object().tag(), "Untagged");
+        if (c.points > 0) { EXPECT_EQ(p->object().tag(), "Untagged"); }
     }
 }
 

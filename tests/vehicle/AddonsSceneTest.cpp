@@ -58,8 +58,8 @@ TEST_F(AddonsSceneTest, TrafficJoinsAfterASecondDrivesItsLoopAndQueuesBehindTheR
     std::vector<int> route = {driver("Loop1/Car1")->WPindexPointer};
     for (int i = 1; i < 20 * 60; ++i) {
         frames(1);
-        if (i == 48) EXPECT_FALSE(box->enabled());
-        if (i == 72) EXPECT_TRUE(box->enabled());
+        if (i == 48) { EXPECT_FALSE(box->enabled()); }
+        if (i == 72) { EXPECT_TRUE(box->enabled()); }
         const int k = driver("Loop1/Car1")->WPindexPointer;
         if (route.back() != k) route.push_back(k);
     }

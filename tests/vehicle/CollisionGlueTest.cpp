@@ -62,7 +62,9 @@ TEST_F(CollisionGlueTest, ACrashDentsTheBodyAndRebuildsItsColliderButConcreteDoe
             EXPECT_EQ(Log::captured().front(), "Collision Entered");
             // Dents are at the front (+z) face, pushed inward.
             for (size_t i = 0; i < before.size(); ++i)
-                if (glm::distance(before[i], after[i]) > 1e-4f) ASSERT_LT(after[i].z, before[i].z + 1e-4f) << i;
+                if (glm::distance(before[i], after[i]) > 1e-4f) {
+                    ASSERT_LT(after[i].z, before[i].z + 1e-4f) << i;
+                }
         }
         EXPECT_EQ(car->findChild("body")->getComponents<MeshCollider>().size(), 1u) << tag;
         EXPECT_TRUE(collider->enabled());

@@ -68,14 +68,16 @@ TEST_F(RenderTest, PrimitivesAreClosedOutwardFacingAndSized) {
         SCOPED_TRACE(c.name);
         auto m = makePrimitive(c.name, c.size, 6);
         ASSERT_FALSE(m->indices.empty());
-        if (std::string(c.name) != "cylinder") EXPECT_NEAR(glm::length(m->bounds.extents * 2.f - c.size), 0.f, 1e-4f);
+        if (std::string(c.name) != "cylinder") {
+            EXPECT_NEAR(glm::length(m->bounds.extents * 2.f - c.size), 0.f, 1e-4f);
+        }
         double volume = 0.0;
         for (size_t i = 0; i < m->indices.size(); i += 3) {
             const vec3 a = m->vertices[m->indices[i]], b = m->vertices[m->indices[i + 1]], d = m->vertices[m->indices[i + 2]];
             volume += glm::dot(a, glm::cross(b, d)) / 6.0;
-            if (c.volume < 0.f) ASSERT_GT(glm::cross(b - a, d - a).y, 0.f);
+            if (c.volume < 0.f) { ASSERT_GT(glm::cross(b - a, d - a).y, 0.f); }
         }
-        if (c.volume > 0.f) EXPECT_NEAR(volume, c.volume, 1e-3);
+        if (c.volume > 0.f) { EXPECT_NEAR(volume, c.volume, 1e-3); }
     }
     // Dense enough to dent: a dent of radius 0.5 on a 2 m box face moves several vertices.
     auto dense = makePrimitive("subdividedBox", {2, 2, 2}, 8);
