@@ -11,7 +11,34 @@ struct CollectLeaves : btDbvt::ICollide {
     explicit CollectLeaves(std::vector<btDbvtProxy*>& o) : out(o) {}
     void Process(const btDbvtNode* leaf) override { out.push_back(static_cast<btDbvtProxy*>(leaf->data)); }
 };
+
+// Bullet's own pair search of a moved proxy: each leaf that overlaps it, as met in the tree walk.
+struct TreePairs : btDbvt::ICollide {
+    btDbvtBroadphase& bp;
+    explicit TreePairs(btDbvtBroadphase& b) : bp(b) {}
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        if (a == b) return;
+        bp.m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(a->data), static_cast<btDbvtProxy*>(b->data));
+        ++bp.m_newpairs;
+    }
+};
+
+// The filed box holds the live leaf box, so a box that misses it misses the leaf too.
+bool overlaps(const btVector3& lo, const btVector3& hi, const btDbvtVolume& v) {
+    const btVector3& mi = v.Mins();
+    const btVector3& mx = v.Maxs();
+    return lo.x() <= mx.x() && hi.x() >= mi.x() && lo.y() <= mx.y() && hi.y() >= mi.y() && lo.z() <= mx.z() &&
+           hi.z() >= mi.z();
+}
 }  // namespace
+
+uint32_t IndexedBroadphase::nextStamp() {
+    if (++stamp_ == 0) {
+        for (Entry& e : entries_) e.stamp = 0;
+        stamp_ = 1;
+    }
+    return stamp_;
+}
 
 IndexedBroadphase::Range IndexedBroadphase::rangeOf(const btVector3& lo, const btVector3& hi, int maxCells) {
     Range r;
@@ -127,10 +154,65 @@ void IndexedBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dis
     btDbvtBroadphase::destroyProxy(proxy, dispatcher);
 }
 
+// Bullet's move does everything but the pair search when told the search is put off to its
+// collide step; the search then runs here at once, where Bullet's would have. Bullet searches
+// only when the leaf box was rebuilt: on leaving the fixed tree, or on a move (and count of it)
+// past the box's margin.
 void IndexedBroadphase::setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                 btDispatcher* dispatcher) {
+    if (m_deferedcollide) {
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        if (on_) place(static_cast<btDbvtProxy*>(proxy));
+        return;
+    }
+    if (!on_) enable();
+    auto* p = static_cast<btDbvtProxy*>(proxy);
+    const bool wasFixed = p->stage == STAGECOUNT;
+    const unsigned done = m_updates_done;
+    m_deferedcollide = true;
     btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
-    if (on_) place(static_cast<btDbvtProxy*>(proxy));
+    m_deferedcollide = false;
+    place(p);
+    if (wasFixed || m_updates_done != done) addPairs(p);
+}
+
+// Bullet adds a pair for every overlapping leaf; only a pair not yet in the cache changes it, by
+// going to the end of the pair list. One new pair ends up in the same place whatever the order
+// the leaves come in; with two or more, the tree's order counts, and the tree is walked.
+void IndexedBroadphase::addPairs(btDbvtProxy* proxy) {
+    const btDbvtVolume& box = proxy->leaf->volume;
+    const Range r = rangeOf(box.Mins(), box.Maxs(), kMaxCellsPerQuery);
+    const int entry = entryOf(proxy);
+    if (r.large || entry < 0) {
+        addPairsByTree(proxy);
+        return;
+    }
+    const uint32_t stamp = nextStamp();
+    entries_[static_cast<size_t>(entry)].stamp = stamp;  // never paired with itself
+    int met = 0, fresh = 0;
+    btDbvtProxy* first = nullptr;
+    forEachFiled(r, [&](int i) {
+        Entry& e = entries_[static_cast<size_t>(i)];
+        if (e.stamp == stamp) return;
+        e.stamp = stamp;
+        if (!overlaps(e.lo, e.hi, box) || !Intersect(e.proxy->leaf->volume, box)) return;
+        ++met;
+        if (fresh < 2 && m_paircache->needsBroadphaseCollision(e.proxy, proxy) && !m_paircache->findPair(e.proxy, proxy)) {
+            if (++fresh == 1) first = e.proxy;
+        }
+    });
+    if (fresh > 1) {
+        addPairsByTree(proxy);
+        return;
+    }
+    if (first) m_paircache->addOverlappingPair(first, proxy);
+    m_newpairs += met;
+}
+
+void IndexedBroadphase::addPairsByTree(btDbvtProxy* proxy) {
+    TreePairs pairs(*this);
+    m_sets[FIXED_SET].collideTTpersistentStack(m_sets[FIXED_SET].m_root, proxy->leaf, pairs);
+    m_sets[DYNAMIC_SET].collideTTpersistentStack(m_sets[DYNAMIC_SET].m_root, proxy->leaf, pairs);
 }
 
 }  // namespace kerb

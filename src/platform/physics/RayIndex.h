@@ -1,10 +1,10 @@
 #pragma once
-// Bullet's dynamic-tree broadphase with a uniform grid beside it, for many short rays a frame.
-// Bullet's own ray walk visits a tree whose depth grows with the number of bodies; the grid finds
-// the same candidates from the few cells a short ray crosses. The grid keeps, per proxy, cells
-// that cover its leaf box in the tree; a query tests each candidate's live leaf box with Bullet's
-// own ray-box test, so it picks exactly the proxies Bullet's walk would. Internal to the physics
-// module.
+// Bullet's dynamic-tree broadphase with a uniform grid beside it, for many short rays a frame and
+// the pair search of every moved body. Bullet's own walks visit trees whose depth grows with the
+// number of bodies; the grid finds the same candidates from the few cells a short ray or a body's
+// box covers. The grid keeps, per proxy, cells that cover its leaf box in the tree; a query tests
+// each candidate's live leaf box with Bullet's own tests, so it picks exactly the proxies Bullet's
+// walk would. Internal to the physics module.
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -17,11 +17,13 @@ class IndexedBroadphase : public btDbvtBroadphase {
 public:
     static constexpr float kCell = 16.f;        // metres, in x and z
     static constexpr int kMaxCellsPerProxy = 64;  // larger boxes sit in one list every query reads
-    static constexpr int kMaxCellsPerQuery = 16;  // longer rays take Bullet's own walk
+    static constexpr int kMaxCellsPerQuery = 16;  // longer rays and larger moved boxes take Bullet's own walk
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int group, int mask, btDispatcher* dispatcher) override;
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    /// Bullet's move, with the pair search of the moved proxy made from the grid: the same pairs
+    /// are added, in the same order, and counted alike for Bullet's clean-up.
     void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                  btDispatcher* dispatcher) override;
 
@@ -51,6 +53,12 @@ private:
     void link(int entry);
     void unlink(int entry);
     void drop(btDbvtProxy* proxy);
+    uint32_t nextStamp();
+    // Every entry filed in the range's cells and the large list; an entry may come more than once.
+    template <class F>
+    void forEachFiled(const Range& r, F&& visit);
+    void addPairs(btDbvtProxy* proxy);
+    void addPairsByTree(btDbvtProxy* proxy);
     // A proxy's entry is kept in its collision object's third user index (nothing else here
     // uses it): a lookup on every move of every body must not cost a hash.
     static btCollisionObject* objectOf(btBroadphaseProxy* p) { return static_cast<btCollisionObject*>(p->m_clientObject); }
@@ -82,10 +90,7 @@ bool IndexedBroadphase::forEachRayCandidate(const btVector3& from, const btVecto
     const Range r = rangeOf(lo - pad, hi + pad, kMaxCellsPerQuery);
     if (r.large) return false;
     if (!on_) enable();
-    if (++stamp_ == 0) {
-        for (Entry& e : entries_) e.stamp = 0;
-        stamp_ = 1;
-    }
+    nextStamp();
     auto visit = [&](int i) {
         Entry& e = entries_[static_cast<size_t>(i)];
         if (e.stamp == stamp_) return;
@@ -98,12 +103,17 @@ bool IndexedBroadphase::forEachRayCandidate(const btVector3& from, const btVecto
         const btVector3 bounds[2] = {v.Mins(), v.Maxs()};
         if (btRayAabb2(from, inv, signs, bounds, tmin, 0.f, lambdaMax)) f(static_cast<btBroadphaseProxy*>(e.proxy));
     };
+    forEachFiled(r, visit);
+    return true;
+}
+
+template <class F>
+void IndexedBroadphase::forEachFiled(const Range& r, F&& visit) {
     for (int i : large_) visit(i);
     for (int x = r.x0; x <= r.x1; ++x)
         for (int z = r.z0; z <= r.z1; ++z)
             if (auto it = cells_.find(cellKey(x, z)); it != cells_.end())
                 for (int i : it->second) visit(i);
-    return true;
 }
 
 }  // namespace kerb
