@@ -7,6 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Text.h"
 
 namespace kerb {
 
@@ -38,8 +39,30 @@ void GetPoints::onBegin() {
     for (Object* o : world().findAllWithTag("cards")) footballs.push_back(o);
 }
 
+const char* GetPoints::hitName(std::string_view tag) {
+    struct Name {
+        std::string_view tag;
+        const char* words;
+    };
+    static constexpr Name kNames[] = {{"football", "FOOTBALL!"}, {"card", "CARDS DOWN!"}, {"cards", "CARD!"},
+                                      {"bottle", "BOTTLE!"},     {"box", "CRATE!"},       {"target", "TARGET HIT!"},
+                                      {"pipe", "PIPE!"},         {"vlc", "CONE DOWN!"}};
+    for (const Name& n : kNames)
+        if (n.tag == tag) return n.words;
+    return "";
+}
+
+void GetPoints::showPopup(const ObjectRef& popup, const Object& prop) {
+    Object* p = popup.get();
+    if (!p) return;
+    p->setActive(true);
+    const char* words = hitName(prop.tag());
+    if (Object* what = p->findChild("What"); what && *words)
+        if (Text* label = what->getComponent<Text>()) label->text = words;
+}
+
 void GetPoints::scoreProp(Object& prop, const ObjectRef& popup, int points) {
-    if (Object* p = popup.get()) p->setActive(true);
+    showPopup(popup, prop);
     prop.setTag("Untagged");
     score += points;
     startRoutine(off());
@@ -76,9 +99,9 @@ void GetPoints::hitTarget(Object& prop) {
                 copy->setActive(true);
             }
     }
+    showPopup(tri, prop);
     prop.setTag("Untagged");
     score += kPropPoints;
-    if (Object* p = tri.get()) p->setActive(true);
     startRoutine(off());
 }
 

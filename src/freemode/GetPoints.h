@@ -2,7 +2,9 @@
 // Props that score when the player's vehicle hits them: footballs, cards, bottles, boxes, pipes,
 // targets and "vlc" props, recognised by tag. Each scores once (scoring untags it), is knocked
 // loose (its body made dynamic) and flashes a popup for a second. Lives on the vehicle.
+// A popup's "What" label, when it has one, names the prop that was hit ("BOTTLE!", "CRATE!").
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -27,6 +29,9 @@ public:
     static constexpr int kPropPoints = 20;
     static constexpr double kPopupSeconds = 1.0;
 
+    /// The words a popup's "What" label shows for a prop of `tag` (empty for an unknown tag).
+    static const char* hitName(std::string_view tag);
+
     void onCreate() override;
     void onBegin() override;
     void onDestroy() override;
@@ -37,6 +42,7 @@ public:
 
 private:
     void scoreProp(Object& prop, const ObjectRef& popup, int points);
+    void showPopup(const ObjectRef& popup, const Object& prop);
     void hitTarget(Object& prop);
     Routine off();
 };

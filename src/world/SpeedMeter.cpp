@@ -15,7 +15,8 @@ void SpeedMeter::describe(TypeBuilder<SpeedMeter>& t) {
         .field("maxAngle", &SpeedMeter::maxAngle)
         .field("finalAngle", &SpeedMeter::finalAngle)
         .field("busSpeedText", &SpeedMeter::busSpeedText)
-        .field("needle", &SpeedMeter::needle);
+        .field("needle", &SpeedMeter::needle)
+        .field("reverseMark", &SpeedMeter::reverseMark);
 }
 
 float SpeedMeter::displayedSpeed(float publishedSpeed) { return std::fabs(publishedSpeed) * 3.f; }
@@ -30,6 +31,10 @@ float SpeedMeter::needleAngle(float displayed, float maxSpeed, float maxAngle) {
     return displayed / maxSpeed * maxAngle * 0.5f;
 }
 
+bool SpeedMeter::reversing(float publishedSpeed, bool shownNow) {
+    return shownNow ? publishedSpeed < kReverseOff : publishedSpeed < kReverseOn;
+}
+
 void SpeedMeter::onFrame() {
     float v = keys::BusSpeed.read();
     if (!std::isfinite(v)) {
@@ -41,6 +46,8 @@ void SpeedMeter::onFrame() {
     if (Text* t = busSpeedText.get()) t->text = label(BusSpeed);
     finalAngle = needleAngle(BusSpeed, maxSpeed, maxAngle);
     if (Object* n = needle.get()) n->setLocalEulerAngles(vec3(0.f, 0.f, finalAngle));
+    reversing_ = reversing(v, reversing_);
+    if (Object* r = reverseMark.get(); r && r->activeSelf() != reversing_) r->setActive(reversing_);
 }
 
 }  // namespace kerb

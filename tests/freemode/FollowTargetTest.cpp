@@ -78,8 +78,11 @@ TEST(FollowTargetTilt, KeepsTheHeadingAndLeansTheFaceTowardTheCamera) {
         const vec3 f = q * kForward, face = q * kUp;
         EXPECT_NEAR(wrapAngle180(glm::degrees(std::atan2(f.x, f.z) - std::atan2(c.toTarget.x, c.toTarget.z))), 0.f, 0.01f)
             << c.way;
-        if (c.tipRise == 0.f) EXPECT_NEAR(f.y, 0.f, 1e-4f) << c.way;
-        else EXPECT_GT(f.y * c.tipRise, 0.5f) << c.way;
+        if (c.tipRise == 0.f) {
+            EXPECT_NEAR(f.y, 0.f, 1e-4f) << c.way;
+        } else {
+            EXPECT_GT(f.y * c.tipRise, 0.5f) << c.way;
+        }
         // The face turns 45 degrees from straight up toward the camera, seen from above.
         EXPECT_NEAR(glm::dot(face, kUp), std::cos(glm::radians(45.f)), 1e-4f) << c.way;
         EXPECT_NEAR(glm::dot(face, vec3(0.f, 0.f, -1.f)), std::sin(glm::radians(45.f)), 1e-4f) << c.way;

@@ -7,6 +7,7 @@
 #include "freemode/GetPoints.h"
 #include "freemode/items.h"
 #include "platform/core/Paths.h"
+#include "platform/ui/Text.h"
 
 namespace kerb::test {
 namespace {
@@ -17,6 +18,7 @@ protected:
         foot = make("foot", nullptr, false);
         tri = make("tri", nullptr, false);
         vlc = make("vlc", nullptr, false);
+        for (Object* popup : {foot, tri, vlc}) make("What", popup)->addComponent<Text>()->text = "?";
         car = make("Car", nullptr, false, "Player");
         points = car->addComponent<GetPoints>();
         points->foot = foot;
@@ -45,10 +47,12 @@ TEST_F(GetPointsTest, EachSolidPropScoresOnceWithItsPopup) {
         const char* tag;
         int points;
         const char* popup;
+        const char* says;  // the popup names what was hit
     };
-    const Case cases[] = {{"football", 10, "foot"}, {"bottle", 20, "tri"}, {"vlc", 20, "vlc"},
-                          {"box", 20, "tri"},       {"pipe", 20, "tri"},   {"barrier", 0, ""},
-                          {"Concrete", 0, ""}};
+    const Case cases[] = {{"football", 10, "foot", "FOOTBALL!"}, {"bottle", 20, "tri", "BOTTLE!"},
+                          {"vlc", 20, "vlc", "CONE DOWN!"},      {"box", 20, "tri", "CRATE!"},
+                          {"pipe", 20, "tri", "PIPE!"},          {"target", 20, "tri", "TARGET HIT!"},
+                          {"barrier", 0, "", ""},                {"Concrete", 0, "", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         fresh();
@@ -62,6 +66,8 @@ TEST_F(GetPointsTest, EachSolidPropScoresOnceWithItsPopup) {
         EXPECT_EQ(tri->activeSelf(), std::string(c.popup) == "tri");
         EXPECT_EQ(vlc->activeSelf(), std::string(c.popup) == "vlc");
         if (c.points > 0) { EXPECT_EQ(p->object().tag(), "Untagged"); }
+        for (Object* popup : {foot, tri, vlc})
+            if (popup->activeSelf()) { EXPECT_EQ(popup->findChild("What")->getComponent<Text>()->text, c.says); }
     }
 }
 
@@ -78,6 +84,7 @@ TEST_F(GetPointsTest, OneCardBringsTheWholeStackDownAndEachCardScores) {
     for (Collider* c : stack) EXPECT_FALSE(kinematic(c));
     EXPECT_TRUE(kinematic(first));  // the card itself is not one of the stack
     EXPECT_TRUE(foot->activeSelf());
+    EXPECT_EQ(foot->findChild("What")->getComponent<Text>()->text, "CARDS DOWN!");
     points->onZoneEnter(*stack[0]);
     points->onZoneEnter(*stack[0]);
     EXPECT_EQ(points->score, 20);

@@ -22,11 +22,15 @@ protected:
         meter = dash->addComponent<SpeedMeter>();
         meter->busSpeedText = label;
         meter->needle = needle;
+        mark = world().createObject("Reverse", dash);
+        mark->setActive(false);
+        meter->reverseMark = mark;
     }
     float needleZ() const { return wrapAngle180(needle->localEulerAngles().z); }
     SpeedMeter* meter = nullptr;
     Text* label = nullptr;
     Object* needle = nullptr;
+    Object* mark = nullptr;
 };
 
 TEST_F(SpeedMeterTest, FollowsThePublishedSpeed) {
@@ -40,7 +44,7 @@ TEST_F(SpeedMeterTest, FollowsThePublishedSpeed) {
         float angle;
     };
     const Case cases[] = {
-        {-12.5f, "37", -30.f},     // reversing shows the same as forward
+        {-12.5f, "37", -30.f},     // reversing shows the same number, with the mark
         {12.5f, "37", -30.f},
         {33.4f, "100", -80.16f},   // 100.2 truncated
         {0.33f, "0", -0.792f},     // 0.99 truncates to 0
@@ -52,6 +56,18 @@ TEST_F(SpeedMeterTest, FollowsThePublishedSpeed) {
         EXPECT_EQ(label->text, c.text) << c.published;
         EXPECT_NEAR(meter->finalAngle, c.angle, 1e-3f) << c.published;
         EXPECT_NEAR(needleZ(), wrapAngle180(c.angle), 1e-2f) << c.published;
+        EXPECT_EQ(mark->activeSelf(), c.published < 0.f) << c.published;
+    }
+}
+
+TEST_F(SpeedMeterTest, TheReverseMarkComesOnBackingUpAndDoesNotFlickerAtRest) {
+    // Published speeds frame after frame, and whether the mark shows after each.
+    const std::pair<float, bool> run[] = {{0.f, false},   {-0.3f, false}, {-0.6f, true}, {-0.3f, true},
+                                          {-0.05f, false}, {-0.4f, false}, {-3.f, true},  {0.2f, false}};
+    for (const auto& [published, shown] : run) {
+        keys::BusSpeed.write(published);
+        frames(1);
+        EXPECT_EQ(mark->activeSelf(), shown) << published;
     }
 }
 
