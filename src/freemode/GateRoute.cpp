@@ -38,16 +38,25 @@ void GateRoute::onFrame() {
     const Object* car = m ? m->target.get() : nullptr;
     const int last = static_cast<int>(waypoints.size()) - 1;
     if (car && last > 0) {
+        const vec3 at = car->position();
         // Near a waypoint, or already on the leg after it (a car that cut the corner): on to the next.
         for (int i = last - 1; i >= current; --i) {
             const Object* w = waypoints[static_cast<std::size_t>(i)].get();
             const Object* next = waypoints[static_cast<std::size_t>(i) + 1].get();
             if (!w || !next) continue;
-            if (toLeg(car->position(), w->position(), next->position()) <= reach) {
+            if (toLeg(at, w->position(), next->position()) <= reach) {
                 current = i + 1;
                 break;
             }
         }
+        // The gate stands on a deck that only its ramp leads up to: a car that has left the ramp's
+        // leg (beside the deck, behind it, back down the park) is led to the ramp's foot again,
+        // since a straight line from there to the gate would run into the deck's side.
+        const Object* foot = waypoints[static_cast<std::size_t>(last) - 1].get();
+        const Object* gate = waypoints[static_cast<std::size_t>(last)].get();
+        if (current == last && foot && gate && toLeg(at, foot->position(), gate->position()) > reach &&
+            glm::length(vec2(at.x - gate->position().x, at.z - gate->position().z)) > 2.f * reach)
+            current = last - 1;
     }
     point();
 }

@@ -3,7 +3,9 @@
 // waypoints (round the town's building row, onto the park's straight, up the deck ramp), each
 // passed when the driven vehicle comes within `reach` of it or of the leg that leaves it, seen
 // from above. The last waypoint is the gate and is never passed. A car that finds its own way on
-// is not sent back: coming near any later leg passes every waypoint before it.
+// is not sent back: coming near any later leg passes every waypoint before it. The gate itself
+// is pointed at only from its own leg (the ramp) or close by; elsewhere the arrows lead to the
+// ramp's foot, the waypoint before it.
 #include <cstddef>
 #include <vector>
 

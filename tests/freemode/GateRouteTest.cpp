@@ -97,10 +97,38 @@ TEST_F(GateRouteTest, ACarThatFindsItsOwnWayOnIsNotSentBack) {
     expectPointedAt(route->waypoints[1].get(), "turned off early, beside the first leg");
 
     const std::size_t last = route->waypoints.size() - 1;
-    place(route->waypoints[last - 1].get()->position());
+    const Object* foot = route->waypoints[last - 1].get();
+    place(foot->position());
     expectPointedAt(gate, "near the last waypoint before the gate");
     place(route->waypoints.front().get()->position());
-    expectPointedAt(gate, "driving back to the start does not turn the arrow round");
+    expectPointedAt(foot, "driving back to the start: on to the ramp's foot, which lies the same way");
+}
+
+// Past the ramp's foot the arrow points at the gate only from the ramp's leg or the deck: from
+// beside or behind the deck a straight line to the gate would end at the deck's side.
+TEST_F(GateRouteTest, TheGateIsPointedAtOnlyFromItsRampOrItsDeck) {
+    const std::size_t last = route->waypoints.size() - 1;
+    const Object* foot = route->waypoints[last - 1].get();
+    const vec3 g = gate->position(), f = foot->position();
+    const vec3 along = glm::normalize(vec3(g.x - f.x, 0.f, g.z - f.z)), across(along.z, 0.f, -along.x);
+    struct Case {
+        vec3 at;
+        const Object* pointed;
+        const char* why;
+    } cases[] = {
+        {glm::mix(f, g, 0.5f), gate, "half way up the ramp"},
+        {g + along * 5.f, gate, "on the deck past the gate line"},
+        {glm::mix(f, g, 0.6f) + across * 20.f, foot, "in the corner beside the ramp, under the deck's side"},
+        {glm::mix(f, g, 0.6f) - across * 20.f, foot, "in the corner on the other side"},
+        {g + along * 40.f, foot, "behind the deck"},
+        {glm::mix(f, g, 0.5f) + across * 3.f, gate, "back on the ramp, a little off its middle"},
+    };
+    place(f);
+    expectPointedAt(gate, "at the ramp's foot");
+    for (const Case& c : cases) {
+        place(c.at);
+        expectPointedAt(c.pointed, c.why);
+    }
 }
 
 // Each leg, from the start point through the waypoints, keeps a car's width clear of every
