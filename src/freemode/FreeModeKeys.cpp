@@ -6,6 +6,7 @@
 #include "freemode/GetPoints.h"
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
+#include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Text.h"
 
@@ -32,8 +33,21 @@ void FreeModeKeys::onFrame() {
         if (Component* nitro = world().findComponentByType("VehicleNitro")) nitro->callMethod("NitroButtonClickedUp1");
 }
 
+void PointsLabel::describe(TypeBuilder<PointsLabel>& t) { t.field("carriedNote", &PointsLabel::carriedNote); }
+
 void PointsLabel::onFrame() {
     const GetPoints* points = GetPoints::instance.get();
+    if (Object* note = carriedNote.get()) {
+        if (!noted_ && points && points->carriedIn > 0) {
+            noted_ = true;
+            noteUntil_ = Time::time() + kNoteSeconds;
+            note->setActive(true);
+            if (Object* n = note->findChild("Points"))
+                if (Text* t = n->getComponent<Text>()) t->text = "+" + std::to_string(points->carriedIn);
+        } else if (note->activeSelf() && Time::time() >= noteUntil_) {
+            note->setActive(false);
+        }
+    }
     const int score = points ? points->score : 0;
     if (score == shown_) return;
     shown_ = score;

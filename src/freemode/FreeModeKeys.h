@@ -15,14 +15,21 @@ public:
     static void describe(TypeBuilder<FreeModeKeys>& t);
 };
 
-/// Shows the points of the vehicle's GetPoints on a label.
+/// Shows the points of the vehicle's GetPoints on a label. A run that starts with points carried
+/// over (the tutorial's) says so for a few seconds on `carriedNote`, whose "Points" label reads
+/// "+N", so the score does not seem to come from nowhere.
 class PointsLabel : public Component {
 public:
+    ObjectRef carriedNote;  ///< optional
+    static constexpr double kNoteSeconds = 4.0;  // game seconds
+
     void onFrame() override;
-    static void describe(TypeBuilder<PointsLabel>&) {}
+    static void describe(TypeBuilder<PointsLabel>& t);
 
 private:
     int shown_ = -1;
+    bool noted_ = false;
+    double noteUntil_ = 0.0;
 };
 
 /// Shows how far the finish gate is from the driven vehicle ("GATE 412 m"), so a player who

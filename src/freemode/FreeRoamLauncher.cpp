@@ -1,5 +1,6 @@
 #include "freemode/FreeRoamLauncher.h"
 
+#include "freemode/GetPoints.h"
 #include "menus/SceneNames.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
@@ -35,6 +36,8 @@ Routine FreeRoamLauncher::Wait() {
 
 void FreeRoamLauncher::TutorialFinished() {
     keys::TutorialDone.write(1);
+    // What the player scored on the way goes on with them, said so on arrival (PointsLabel).
+    if (const GetPoints* points = GetPoints::instance.get()) GetPoints::carryOver(points->score);
     Time::setTimeScale(1.f);
     AudioListener::setPause(false);
     SceneManager::get().loadScene(scenes::FreeMode);

@@ -16,7 +16,8 @@ public:
     static constexpr double kLoadDelay = 2.0;  // seconds
 
     void FreeRoam();
-    /// Marks the tutorial as done and opens "FreeMode" (the tutorial's finish and skip).
+    /// Marks the tutorial as done and opens "FreeMode" (the tutorial's finish and skip), with
+    /// the points scored in the tutorial carried over.
     void TutorialFinished();
 
     static void describe(TypeBuilder<FreeRoamLauncher>& t);

@@ -19,7 +19,8 @@ void GetPoints::describe(TypeBuilder<GetPoints>& t) {
         .field("vlc", &GetPoints::vlc)
         .field("targetEffect", &GetPoints::targetEffect)
         .field("targetEffectPrefab", &GetPoints::targetEffectPrefab)
-        .field("footballs", &GetPoints::footballs);
+        .field("footballs", &GetPoints::footballs)
+        .field("carriedIn", &GetPoints::carriedIn);
 }
 
 namespace {
@@ -35,6 +36,9 @@ void GetPoints::onDestroy() {
 }
 
 void GetPoints::onBegin() {
+    carriedIn = carried_;
+    carried_ = 0;
+    score += carriedIn;
     footballs.clear();
     for (Object* o : world().findAllWithTag("cards")) footballs.push_back(o);
 }

@@ -25,6 +25,12 @@ public:
     std::string targetEffectPrefab;  ///< prefab the copy is built from (the template's own prefab)
     std::vector<ObjectRef> footballs;  ///< every "cards" object, collected at onBegin
 
+    int carriedIn = 0;  ///< points this run started with, handed over by the scene before
+
+    /// The next GetPoints to begin starts from `points` instead of 0: the tutorial's points go
+    /// on into free roam rather than vanish with the scene change. Taken once.
+    static void carryOver(int points) { carried_ = points > 0 ? points : 0; }
+
     static constexpr int kFootballPoints = 10;
     static constexpr int kPropPoints = 20;
     static constexpr double kPopupSeconds = 1.0;
@@ -45,6 +51,7 @@ private:
     void showPopup(const ObjectRef& popup, const Object& prop);
     void hitTarget(Object& prop);
     Routine off();
+    static inline int carried_ = 0;
 };
 
 }  // namespace kerb

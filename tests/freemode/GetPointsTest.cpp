@@ -164,5 +164,26 @@ TEST_F(GetPointsTest, AGoalVolumeSetsFootballsRollingAndNothingElse) {
     EXPECT_FALSE(kinematic(ball));
 }
 
+TEST_F(GetPointsTest, PointsCarriedOverStartTheNextRunOnce) {
+    GetPoints::carryOver(40);
+    build();
+    begin();
+    EXPECT_EQ(points->score, 40);
+    EXPECT_EQ(points->carriedIn, 40);
+    points->onContact(hit(prop("bottle")));
+    EXPECT_EQ(points->score, 60);
+
+    fresh();  // the next run (a restart) starts from nothing
+    build();
+    begin();
+    EXPECT_EQ(points->score, 0);
+    EXPECT_EQ(points->carriedIn, 0);
+    GetPoints::carryOver(-5);  // nothing to carry
+    fresh();
+    build();
+    begin();
+    EXPECT_EQ(points->score, 0);
+}
+
 }  // namespace
 }  // namespace kerb::test
