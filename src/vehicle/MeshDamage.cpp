@@ -113,11 +113,14 @@ void renewNormalsAround(Mesh& m, const MeshDamage::Adjacency& adj, const std::ve
 
 }  // namespace
 
-size_t MeshDamage::deform(Mesh& mesh, const Frame& f, vec3 originPosWS, float force, const Shape& shape,
-                          Adjacency* adjacency) {
+// Passes 1 and 2 of a dent, reading the mesh only: the vertices it moves and by how much.
+void MeshDamage::findPushes(const Mesh& mesh, const Frame& f, vec3 originPosWS, float force, const Shape& shape,
+                            std::vector<uint32_t>& moved, std::vector<vec3>& by) {
+    moved.clear();
+    by.clear();
     force = clamp01(force);
-    std::vector<vec3>& verts = mesh.vertices;
-    if (verts.empty()) return 0;
+    const std::vector<vec3>& verts = mesh.vertices;
+    if (verts.empty()) return;
 
     // Distances are measured in the mesh filter's frame: rotations keep lengths, so
     // |meshPos + R s - origin| = |s - R^-1 (origin - meshPos)| and the rotation is only paid
@@ -168,9 +171,9 @@ size_t MeshDamage::deform(Mesh& mesh, const Frame& f, vec3 originPosWS, float fo
     for (; i < n; ++i)
         if (sqrDist(p + 3 * i) < sqrRange) near.push_back(static_cast<uint32_t>(i));
 
-    // Pass 2: push them.
-    std::vector<uint32_t> moved;
+    // Pass 2: how far each is pushed.
     moved.reserve(near.size());
+    by.reserve(near.size());
     for (uint32_t k : near) {
         const vec3 s = verts[k] * scale;
         const vec3 dMS = s - originMS;
@@ -184,14 +187,23 @@ size_t MeshDamage::deform(Mesh& mesh, const Frame& f, vec3 originPosWS, float fo
         const vec3 dir = safeNormalize(slerpVector(d, flat, shape.dirManipulator));
         const vec3 push = worldToOwner * (dir * amount);
         if (push != vec3(0.f)) {
-            verts[k] += push;
             moved.push_back(k);
+            by.push_back(push);
         }
     }
+}
+
+size_t MeshDamage::applyPushes(Mesh& mesh, const std::vector<uint32_t>& moved, const std::vector<vec3>& by,
+                               Adjacency* adjacency) {
+    std::vector<vec3>& verts = mesh.vertices;
+    if (verts.empty()) return 0;
+    for (size_t k = 0; k < moved.size(); ++k) verts[moved[k]] += by[k];
+    const size_t n = verts.size();
+    const float* p = &verts[0].x;
 
     // Pass 3: bounds.
     vec3 lo = verts[0], hi = verts[0];
-    i = 0;
+    size_t i = 0;
 #if defined(__SSE2__)
     if (n >= 4) {
         // Twelve floats (three registers) per four vertices: float k holds axis k % 3.
@@ -230,6 +242,14 @@ size_t MeshDamage::deform(Mesh& mesh, const Frame& f, vec3 originPosWS, float fo
     return moved.size();
 }
 
+size_t MeshDamage::deform(Mesh& mesh, const Frame& f, vec3 originPosWS, float force, const Shape& shape,
+                          Adjacency* adjacency) {
+    std::vector<uint32_t> moved;
+    std::vector<vec3> by;
+    findPushes(mesh, f, originPosWS, force, shape, moved, by);
+    return applyPushes(mesh, moved, by, adjacency);
+}
+
 void MeshDamage::onBegin() {
     meshfilters.clear();
     if (!optionalMeshList.empty()) {
@@ -266,7 +286,9 @@ void MeshDamage::OnMeshForce(vec3 originPosWS, float force) {
         if (!mf) continue;
         fr.meshPositionWS = mf->object().position();
         fr.meshRotationWS = mf->object().rotation();
-        deform(mf->editableMesh(), fr, originPosWS, force, shape, &adjacency_[i]);
+        findPushes(*mf->mesh(), fr, originPosWS, force, shape, moved_, by_);
+        // A shared mesh is copied only by a dent that moves some of it.
+        if (!moved_.empty() || mf->ownsMesh()) applyPushes(mf->editableMesh(), moved_, by_, &adjacency_[i]);
     }
     addColliderIfMissing();
 }

@@ -78,8 +78,14 @@ public:
     static void describe(TypeBuilder<MeshDamage>& t);
 
 private:
+    static void findPushes(const Mesh& mesh, const Frame& frame, vec3 originPosWS, float force, const Shape& shape,
+                           std::vector<uint32_t>& moved, std::vector<vec3>& by);
+    static size_t applyPushes(Mesh& mesh, const std::vector<uint32_t>& moved, const std::vector<vec3>& by,
+                              Adjacency* adjacency);
     void addColliderIfMissing();
     std::vector<Adjacency> adjacency_;  // parallel to meshfilters
+    std::vector<uint32_t> moved_;       // a dent's vertices and pushes, kept between dents
+    std::vector<vec3> by_;
 };
 
 }  // namespace kerb

@@ -251,6 +251,8 @@ TEST_F(MeshDamageTest, DentingACarOfASharedPrimitiveLeavesTheOthersWhole) {
     const std::shared_ptr<const Mesh> shared = other->getComponent<MeshFilter>()->mesh();
     ASSERT_EQ(hit->getComponent<MeshFilter>()->mesh(), shared);  // nothing copied before a dent
     const std::vector<vec3> shape = shared->vertices;
+    dmg->OnMeshForce(vec3(20.f, 0.f, 0.f), 1.f);  // out of reach: nothing moves, nothing is copied
+    EXPECT_EQ(hit->getComponent<MeshFilter>()->mesh(), shared);
     dmg->OnMeshForce(vec3(1.f, 0.2f, 2.f), 1.f);
     EXPECT_NE(hit->getComponent<MeshFilter>()->mesh()->vertices, shape);
     EXPECT_EQ(other->getComponent<MeshFilter>()->mesh(), shared);
