@@ -127,6 +127,11 @@ bool AdOverlay::tapGuardShown() const {
     return o && o->activeInHierarchy();
 }
 
+bool AdOverlay::closeGuardShown() const {
+    Object* o = part("CloseGuard");
+    return o && o->activeInHierarchy();
+}
+
 bool AdOverlay::linkDialogShown() const {
     Object* o = part("LinkDialog");
     return o && o->activeSelf();
@@ -224,7 +229,7 @@ void AdOverlay::build() {
     label(hint, 15, {1.f, 0.75f, 0.35f, 1.f});
     AdMediation& layer = AdMediation::instance();
     // A rewarded video closed here ends early: the layer reports it as not watched.
-    button("CloseButton", full, {1.f, 1.f}, {-66.f, -30.f}, {108.f, 36.f}, {0.25f, 0.25f, 0.28f, 1.f}, "Close",
+    button("CloseButton", full, {1.f, 1.f}, kClosePosition, kCloseSize, {0.25f, 0.25f, 0.28f, 1.f}, "Close",
            [this, &layer] {
                layer.closeFullScreen();
                guardTaps();
@@ -233,6 +238,11 @@ void AdOverlay::build() {
     Object& guard = stretched("TapGuard", root);
     image(guard, vec4(0.f), true);
     guard.setActive(false);
+    // Wider than Close itself: a hurried tap lands a little off it.
+    Object& closeGuard = node("CloseGuard", root);
+    rect(closeGuard, vec2(1.f), vec2(1.f), vec2(0.5f), kClosePosition, kCloseSize + vec2(40.f, 28.f));
+    image(closeGuard, vec4(0.f), true);
+    closeGuard.setActive(false);
 }
 
 void AdOverlay::sync() {
@@ -269,7 +279,9 @@ void AdOverlay::sync() {
     setShown(full, ad.active);
     if (layer.timedOut() > timedOutSeen_) guardTaps();
     timedOutSeen_ = layer.timedOut();
-    setShown(part("TapGuard"), !ad.active && guardFrom_ >= 0.0 && Time::realtime() - guardFrom_ < kTapGuardSeconds);
+    const double since = guardFrom_ >= 0.0 ? Time::realtime() - guardFrom_ : -1.0;
+    setShown(part("TapGuard"), !ad.active && since >= 0.0 && since < kTapGuardSeconds);
+    setShown(part("CloseGuard"), !ad.active && since >= 0.0 && since < kCloseGuardSeconds);
     if (!ad.active || !full) return;
     const bool rewarded = ad.kind == AdKind::Rewarded;
     const Advert& advert = advertOf(ad.network);

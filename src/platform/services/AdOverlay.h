@@ -7,6 +7,9 @@
 // only taps on itself. For a moment after a full-screen ad goes by itself (its time ran out) or
 // by its Close button, a clear guard still takes every pointer: a tap meant for Close that
 // arrives as the ad times out, or a second tap on Close, must not press what lies under it.
+// Where Close stood the guard stays longer: a player who saw "Closes in 1 s" and went for Close
+// taps there most of a second after the ad has gone, and the screen under it often has its own
+// button in that corner (the showroom's "+ FREE" opens a rewarded video).
 //
 // Objects, by path:
 //   AdOverlay                                   the canvas (sortingOrder kSortingOrder)
@@ -15,6 +18,7 @@
 //   AdOverlay/LinkDialog/Box/{Title, Address, OkButton}   a link the system could not open
 //   AdOverlay/FullScreen/{Title, Card/Caption, Countdown, CloseButton/Label, Hint}
 //   AdOverlay/TapGuard                          up for kTapGuardSeconds after a full-screen ad
+//   AdOverlay/CloseGuard                        over Close's corner, up for kCloseGuardSeconds
 #include <utility>
 
 #include "platform/core/Math.h"
@@ -32,6 +36,10 @@ public:
     static constexpr int kSortingOrder = 1000;
     /// Seconds of real time the tap guard stays after a full-screen ad.
     static constexpr double kTapGuardSeconds = 0.5;
+    /// Seconds of real time the corner where Close stood stays guarded.
+    static constexpr double kCloseGuardSeconds = 1.0;
+    /// Where Close sits on the full-screen ad: from the top-right corner, canvas units.
+    static constexpr vec2 kClosePosition{-66.f, -30.f}, kCloseSize{108.f, 36.f};
 
     static AdOverlay& get();
 
@@ -52,6 +60,7 @@ public:
     bool ratePromptShown() const;
     bool linkDialogShown() const;
     bool tapGuardShown() const;
+    bool closeGuardShown() const;
 
     /// A fresh run (tests): the overlay objects are gone with the world.
     void reset();

@@ -104,6 +104,32 @@ TEST_F(AdOverlayTest, PanelFollowsTheInterstitialAndSwallowsClicksWhileUp) {
     EXPECT_FALSE(overlay().fullScreenShown());
 }
 
+TEST_F(AdOverlayTest, WhereCloseStoodStaysGuardedLongerThanTheRestOfTheScreen) {
+    // The showroom puts "+ FREE" in the corner where the ad's Close sits: a player who went for
+    // Close as the ad ran out taps there most of a second later.
+    const vec2 closeSpot(734.f, 450.f), elsewhere(400.f, 240.f);
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "closed by Close" : "timed out");
+        sceneClicks = 0;
+        AdMediation::instance().showInterstitial();
+        frames(1);
+        if (byClose) tap("FullScreen/CloseButton");
+        while (AdMediation::instance().isShowing()) frames(1, 1.f / 50.f);
+        frames(40, 1.f / 50.f);  // 0.8 s on
+        EXPECT_FALSE(overlay().tapGuardShown());
+        EXPECT_TRUE(overlay().closeGuardShown());
+        tapAt(closeSpot + vec2(-60.f, -20.f));  // a little off Close, too
+        tapAt(closeSpot);
+        EXPECT_EQ(sceneClicks, 0) << "a late tap meant for Close pressed what was under it";
+        tapAt(elsewhere);
+        EXPECT_EQ(sceneClicks, 1) << "the rest of the screen is back";
+        frames(15, 1.f / 50.f);  // 1.1 s on
+        EXPECT_FALSE(overlay().closeGuardShown());
+        tapAt(closeSpot);
+        EXPECT_EQ(sceneClicks, 2);
+    }
+}
+
 TEST_F(AdOverlayTest, CloseButtonEndsTheAdAndARewardedSkipLosesTheReward) {
     AdMediation::instance().showInterstitial();
     frames(1);
