@@ -22,6 +22,11 @@ class BusLevelSceneTest : public ShippedScenesTest {
 protected:
     void SetUp() override {
         ShippedScenesTest::SetUp();
+        start();
+    }
+    /// Level 1 from the bus family's main menu, its objective panel up.
+    void start() {
+        SceneManager::get().reset();
         keys::CurrentLevel.write(1);
         keys::info.write(1);
         ASSERT_TRUE(SceneManager::get().loadNow("MainMenu").ok());  // the bus family's way in
@@ -102,8 +107,13 @@ TEST_F(BusLevelSceneTest, KeysPressTheShowingDialogsButtonPauseAndOpenTheDoor) {
     tap("return");
     EXPECT_FALSE(objective->activeInHierarchy()) << "Return is the objective's OK";
     EXPECT_TRUE(GameplayScript::isGameStarted);
+    seconds(1.0);  // the driving buttons are still to come; the pause button is there
+    tap("escape");
+    EXPECT_TRUE(pauseMenu->activeInHierarchy()) << "Escape pauses from OK on";
+    tap("escape");
+    EXPECT_FALSE(pauseMenu->activeInHierarchy());
 
-    seconds(10.5);  // the on-screen pause button shows
+    seconds(9.5);  // the on-screen driving buttons show
     tap("space");
     EXPECT_FALSE(pauseMenu->activeInHierarchy()) << "Space while driving is no dialog key";
     tap("escape");
@@ -128,6 +138,35 @@ TEST_F(BusLevelSceneTest, KeysPressTheShowingDialogsButtonPauseAndOpenTheDoor) {
     EXPECT_FALSE(door->activeInHierarchy()) << "E opens the door";
     for (int k = 0; k < 60 * 30 && world().findByPath("City/Levels/Level1/Stop1"); ++k) frames(1);
     EXPECT_EQ(world().findByPath("City/Levels/Level1/Stop1"), nullptr) << "the passenger got off";
+}
+
+TEST_F(BusLevelSceneTest, AResultThatComesUpByItselfTakesNoKeyInItsFirstSecond) {
+    // Return pressed for the last bay's door, or Escape to pause, as the result comes up: the
+    // result's buttons wait until it has been on screen a second.
+    struct Case {
+        bool complete;
+        const char* key;
+    };
+    for (Case c : {Case{true, "return"}, Case{true, "escape"}, Case{false, "return"}, Case{false, "escape"}}) {
+        SCOPED_TRACE(std::string(c.complete ? "complete, " : "fail, ") + c.key);
+        start();
+        dialog->OkButtonClicked();
+        frames(5);
+        const ObjectRef result =
+            world().findByPath(c.complete ? "City/BusHUD/GameCompleteDialog" : "City/BusHUD/GameFailDialog");
+        ASSERT_TRUE(result.get());
+        c.complete ? hud->ShowGameComplete() : hud->ShowGameOver();
+        // A pressed button leaves the scene: a load under way, or done and the dialog gone.
+        const auto pressed = [&] { return SceneManager::get().changePending() || !result.get(); };
+        for (int k = 0; k < 2; ++k) {
+            tap(c.key);
+            EXPECT_FALSE(pressed()) << k;
+            seconds(0.45);
+        }
+        seconds(0.1);
+        tap(c.key);
+        EXPECT_TRUE(pressed()) << "a second on, the key presses its button";
+    }
 }
 
 TEST_F(BusLevelSceneTest, ResetPutsTheBusOnTheRoadAtTheStartThenAtTheLastStopAndChangesNothingElse) {
