@@ -32,7 +32,7 @@ void CarPointerScript::onBegin() {
     SelectedCar = cars->child(static_cast<size_t>(selected - 1));
 }
 
-void CarPointerScript::onFrame() {
+void CarPointerScript::onLateFrame() {
     Object* car = SelectedCar.get();
     if (!car) return;
     Object& marker = object();

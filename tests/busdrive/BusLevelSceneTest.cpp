@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "../platform/core/CoreFixture.h"
 #include "busdrive/GameplayScript.h"
@@ -11,7 +12,9 @@
 #include "busdrive/ParkingPositionScript.h"
 #include "busdrive/PauseMenuScript.h"
 #include "platform/input/Input.h"
+#include "platform/core/Mesh.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/StaticBatches.h"
 #include "platform/ui/Text.h"
 #include "state/Keys.h"
 
@@ -167,6 +170,48 @@ TEST_F(BusLevelSceneTest, AResultThatComesUpByItselfTakesNoKeyInItsFirstSecond) 
         tap(c.key);
         EXPECT_TRUE(pressed()) << "a second on, the key presses its button";
     }
+}
+
+TEST_F(BusLevelSceneTest, TheMapMarkerCoversTheBusAndNoMoreSoTheMapShowsWhereItIs) {
+    // The marker's footprint, seen from the map camera straight above: the box round its parts.
+    const auto footprint = [](const char* path, vec3& lo, vec3& hi) {
+        lo = vec3(1e9f), hi = vec3(-1e9f);
+        const Object* o = world().findByPath(path);
+        ASSERT_TRUE(o);
+        std::vector<const Object*> parts{o};
+        for (size_t k = 0; k < o->childCount(); ++k) parts.push_back(o->child(k));
+        for (const Object* p : parts)
+            if (auto* f = p->getComponent<MeshFilter>()) {
+                vec3 c, e;
+                worldBox(p->localToWorld(), f->mesh()->bounds, c, e);
+                lo = glm::min(lo, c - e), hi = glm::max(hi, c + e);
+            }
+    };
+    dialog->OkButtonClicked();
+    frames(10);
+    vec3 lo, hi, busLo, busHi;
+    footprint("City/Pointer", lo, hi);
+    footprint("City/Cars/Bus1/body", busLo, busHi);
+    for (int axis : {0, 2}) {
+        SCOPED_TRACE(axis);
+        EXPECT_NEAR((lo[axis] + hi[axis]) / 2.f, (busLo[axis] + busHi[axis]) / 2.f, 0.3f) << "centred on the bus";
+        EXPECT_LT(hi[axis] - lo[axis], busHi[axis] - busLo[axis] + 1.2f) << "hardly bigger than the bus";
+    }
+    // Driving and turning, the marker and the map camera stay over the bus.
+    Input::setKey("up", true);
+    seconds(3.0);
+    Input::setKey("right", true);
+    seconds(1.0);
+    Input::setKey("right", false);
+    Input::setKey("up", false);
+    const Object* marker = world().findByPath("City/Pointer");
+    const Object* map = world().findByPath("City/MapCamera");
+    ASSERT_TRUE(marker && map);
+    EXPECT_GT(std::abs(std::remainder(bus->eulerAngles().y, 360.f)), 5.f) << "the bus turned";
+    EXPECT_NEAR(std::remainder(marker->eulerAngles().y - bus->eulerAngles().y, 360.f), 0.f, 1.f);
+    const vec2 at(bus->position().x, bus->position().z);
+    EXPECT_LT(glm::distance(vec2(marker->position().x, marker->position().z), at), 0.5f);
+    EXPECT_LT(glm::distance(vec2(map->position().x, map->position().z), at), 0.5f);
 }
 
 TEST_F(BusLevelSceneTest, ResetPutsTheBusOnTheRoadAtTheStartThenAtTheLastStopAndChangesNothingElse) {
