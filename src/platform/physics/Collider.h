@@ -17,12 +17,22 @@ namespace kerb {
 
 class Rigidbody;
 
+/// How a surface meets what touches it. Two touching surfaces hold each other by the product of
+/// their frictions, so a low value lets a car slide along a wall instead of sticking to it.
+struct SurfaceMaterial {
+    float friction = 0.5f;
+
+    static void describe(StructBuilder<SurfaceMaterial>& s) { s.field("friction", &SurfaceMaterial::friction); }
+};
+
 class Collider : public Component {
 public:
     /// Reports overlaps as zone events and takes no part in collisions.
     bool isTrigger = false;
     /// Offset of the shape from the object's origin, in the object's local frame (metres).
     vec3 center{0.f};
+    /// The surface; a rigid body takes the material of its first solid part.
+    SurfaceMaterial material;
 
     /// The rigid body this collider belongs to: on its own object or the nearest parent, if any.
     Rigidbody* attachedRigidbody() const;
@@ -56,7 +66,7 @@ protected:
     uint32_t shapeVersion_ = 0;
     template <class T>
     static void describeCollider(TypeBuilder<T>& t) {
-        t.field("isTrigger", &T::isTrigger).field("center", &T::center);
+        t.field("isTrigger", &T::isTrigger).field("center", &T::center).field("material", &T::material);
     }
 };
 

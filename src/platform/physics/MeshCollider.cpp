@@ -83,7 +83,7 @@ Bounds MeshCollider::localBounds() const {
 }
 
 void MeshCollider::describe(TypeBuilder<MeshCollider>& t) {
-    t.field("isTrigger", &MeshCollider::isTrigger).field("convex", &MeshCollider::convex);
+    t.field("isTrigger", &MeshCollider::isTrigger).field("convex", &MeshCollider::convex).field("material", &MeshCollider::material);
 }
 
 }  // namespace kerb

@@ -25,6 +25,49 @@ constexpr int kStaticMask = groups::Dynamic | groups::Trigger | groups::Query;
 constexpr int kMovingTriggerMask = kDynamicMask;
 constexpr int kStaticTriggerMask = groups::Dynamic | groups::Kinematic | groups::Trigger | groups::Query;
 
+// The outward normal of the box face nearest a point on (or near) a box shape.
+btVector3 boxFaceNormal(const btBoxShape& box, const btTransform& t, const btVector3& pointWS) {
+    const btVector3 local = t.invXform(pointWS);
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    int axis = 0;
+    btScalar nearest = BT_LARGE_FLOAT;
+    for (int i = 0; i < 3; ++i) {
+        const btScalar gap = btFabs(half[i] - btFabs(local[i]));
+        if (gap < nearest) {
+            nearest = gap;
+            axis = i;
+        }
+    }
+    btVector3 n(0, 0, 0);
+    n[axis] = local[axis] < 0 ? -1 : 1;
+    return t.getBasis() * n;
+}
+
+// Bullet's GJK turns a contact normal round when it points against the line between the centres
+// of the two shapes' boxes. Along a long wall that line runs down the wall, not through it, and a
+// correct normal gets turned into the wall: the car backing off the wall is held by a contact
+// that pulls it in. A box knows its own normal at a point, so a normal that plainly points into
+// the box it touches is turned back.
+bool keepBoxNormalsOutward(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b, int,
+                           int) {
+    constexpr btScalar kInward = -0.2f;  // a normal at a box face, an edge or a corner is never below 0
+    bool inward = false;
+    if (b->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        // The normal on B points from B toward A: out of B's box.
+        const auto* box = static_cast<const btBoxShape*>(b->getCollisionShape());
+        inward = cp.m_normalWorldOnB.dot(boxFaceNormal(*box, b->getWorldTransform(), cp.m_positionWorldOnB)) < kInward;
+    } else if (a->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const auto* box = static_cast<const btBoxShape*>(a->getCollisionShape());
+        inward = -cp.m_normalWorldOnB.dot(boxFaceNormal(*box, a->getWorldTransform(), cp.m_positionWorldOnA)) < kInward;
+    }
+    if (inward) {
+        cp.m_normalWorldOnB = -cp.m_normalWorldOnB;
+        cp.m_positionWorldOnA = cp.m_positionWorldOnB + cp.m_normalWorldOnB * cp.m_distance1;
+        cp.m_localPointA = a->getWorldTransform().invXform(cp.m_positionWorldOnA);
+    }
+    return false;
+}
+
 Rigidbody* liveRigidbodyOf(const Object& o) {
     for (const auto& c : o.components())
         if (auto* rb = componentCast<Rigidbody>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
@@ -136,6 +179,7 @@ void PhysicsWorld::reset() {
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     // Sleeping and static bodies keep their boxes; teleports refresh them one by one.
     world_->setForceUpdateAllAabbs(false);
+    gContactAddedCallback = keepBoxNormalsOutward;
     gravity_ = vec3(0.f, -9.81f, 0.f);
     world_->setGravity(toBt(gravity_));
 }
@@ -296,6 +340,11 @@ void PhysicsWorld::buildRigid(PhysicsBody& b, Rigidbody& rb, std::vector<Collide
     btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, b.shape.get(), inertia);
     b.bt = std::make_unique<btRigidBody>(ci);
     b.bt->setUserPointer(&b);
+    for (Collider* c : parts)
+        if (!c->isTrigger) {
+            b.bt->setFriction(std::max(c->material.friction, 0.f));
+            break;
+        }
     const btTransform t(toBt(rot), toBt(comWorld));
     b.bt->setWorldTransform(t);
     b.bt->setInterpolationWorldTransform(t);
@@ -361,6 +410,7 @@ void PhysicsWorld::buildSingle(PhysicsBody& b, Collider& c) {
     btRigidBody::btRigidBodyConstructionInfo ci(0.f, nullptr, b.shape.get(), btVector3(0, 0, 0));
     b.bt = std::make_unique<btRigidBody>(ci);
     b.bt->setUserPointer(&b);
+    b.bt->setFriction(std::max(c.material.friction, 0.f));
     const btTransform t(toBt(o.rotation()), toBt(o.position()));
     b.bt->setWorldTransform(t);
     b.bt->setInterpolationWorldTransform(t);
@@ -368,6 +418,8 @@ void PhysicsWorld::buildSingle(PhysicsBody& b, Collider& c) {
     int flags = b.bt->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT;
     if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (b.movingTrigger) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    // Walls and buildings: their contacts' normals are checked as they are made.
+    if (!c.isTrigger) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
     b.bt->setCollisionFlags(flags);
     b.group = c.isTrigger ? groups::Trigger : groups::Static;
     b.mask = c.isTrigger ? (b.movingTrigger ? kMovingTriggerMask : kStaticTriggerMask) : kStaticMask;

@@ -222,3 +222,40 @@ TEST_F(BodyTest, WorldResetDropsEveryBody) {
 
 }  // namespace
 }  // namespace kerb::test
+
+namespace kerb::test {
+namespace {
+
+// A contact's normal must point out of the wall it touches. Bullet turns a normal round when it
+// points against the line between the two shapes' box centres, and along a long wall that line
+// runs down the wall: a body backing off a wall was then held by a contact that pulled it in.
+TEST_F(BodyTest, ABodyPushedOffALongWallLeavesItAtOnce) {
+    staticBox("Ground", {0, -0.5f, 0}, {800, 1, 800});
+    staticBox("Wall", {3, 3, 300}, {2, 6, 644});  // its centre 300 m down the wall
+    for (float yaw : {0.f, 15.f, 30.f, 45.f}) {
+        Object* o = world().createObject("Hull");
+        auto* mf = o->addComponent<MeshFilter>();
+        mf->primitive = "cylinder";
+        mf->size = {1.5f, 1.f, 1.5f};
+        o->addComponent<MeshCollider>()->convex = true;
+        auto* rb = o->addComponent<Rigidbody>();
+        rb->mass = 100.f;
+        o->setPosition({1.f, 0.5f, 0.f});
+        o->setEulerAngles({0.f, yaw, 0.f});
+        for (int i = 0; i < 50; ++i) {  // pressed into the wall
+            rb->addForce({2000.f, 0.f, 0.f});
+            steps(1);
+        }
+        const float x0 = o->position().x;
+        for (int i = 0; i < 15; ++i) {  // 0.3 s pulled away at 10 m/s²
+            rb->addForce({-1000.f, 0.f, 0.f});
+            steps(1);
+        }
+        EXPECT_GT(x0 - o->position().x, 0.3f) << "yaw " << yaw;
+        world().destroy(o);
+        steps(1);
+    }
+}
+
+}  // namespace
+}  // namespace kerb::test

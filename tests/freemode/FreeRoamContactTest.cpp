@@ -1,0 +1,141 @@
+// The free-roam car against what it meets, on the shipped scene with real physics and the keys:
+// a car at rest reverses at once, a car nose-on at a wall or a building backs off at once, and a
+// glancing hit slides along instead of stopping dead.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "../platform/core/CoreFixture.h"
+#include "freemode/FreeModeGameManager.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicles/VehicleController.h"
+#include "state/Keys.h"
+
+namespace kerb::test {
+namespace {
+
+constexpr float kKmh = 1.f / 3.6f;
+
+class FreeRoamContactTest : public ShippedScenesTest {
+protected:
+    void SetUp() override {
+        ShippedScenesTest::SetUp();
+        Input::reset();
+        Input::setMode("keyboard");
+        keys::TutorialDone.write(1);
+        ASSERT_TRUE(SceneManager::get().loadNow("FreeMode").ok());
+        frames(2);
+        const FreeModeGameManager* m = FreeModeGameManager::instance.get();
+        car = m ? m->target.get() : nullptr;
+        ASSERT_TRUE(car);
+        v = car->getComponent<VehicleController>();
+        rb = car->getComponent<Rigidbody>();
+        ASSERT_TRUE(v && rb);
+    }
+    void TearDown() override {
+        Input::reset();
+        ShippedScenesTest::TearDown();
+    }
+    // At rest on its wheels at `at` facing `heading` degrees, then moving forward at `kmh`.
+    void place(vec3 at, float heading, float kmh) {
+        car->setPosition(at);
+        car->setEulerAngles({0.f, heading, 0.f});
+        rb->setVelocity(vec3(0.f));
+        rb->setAngularVelocity(vec3(0.f));
+        run(0.6f);
+        rb->setVelocity(car->forward() * kmh * kKmh);
+    }
+    static void run(float seconds) {
+        for (float t = 0.f; t < seconds; t += 0.02f) test::engine().frame(0.02f);
+    }
+    // Seconds until done(), at most `limit` (returned as such when it never happens).
+    static float until(const std::function<bool()>& done, float limit) {
+        float t = 0.f;
+        for (; t < limit && !done(); t += 0.02f) test::engine().frame(0.02f);
+        return t;
+    }
+    static void hold(const char* key, bool down) { Input::setKey(key, down); }
+    Object* car = nullptr;
+    VehicleController* v = nullptr;
+    Rigidbody* rb = nullptr;
+};
+
+TEST_F(FreeRoamContactTest, AtRestDownReversesWithinAFewTenths) {
+    place({200.f, 0.6f, 100.f}, 90.f, 0.f);
+    hold("down", true);
+    const float t = until([&] { return v->speed() < -0.5f; }, 3.f);
+    EXPECT_LT(t, 0.4f) << "seconds of Down before the car rolls back at 0.5 m/s";
+}
+
+// Into the obstacle at 72 km/h with Up held, pressed against it for a second, then Down.
+struct NoseOn {
+    const char* name;
+    vec3 from;
+    float heading;  // degrees; 90 drives toward +x
+};
+
+class FreeRoamNoseOnTest : public FreeRoamContactTest, public ::testing::WithParamInterface<NoseOn> {};
+
+TEST_P(FreeRoamNoseOnTest, DownBacksTheCarOffAtOnce) {
+    const NoseOn& c = GetParam();
+    place(c.from, c.heading, 72.f);
+    hold("up", true);
+    const float hit = until([&] { return v->speed() < 1.f; }, 5.f);
+    ASSERT_LT(hit, 5.f) << "the car never met the obstacle";
+    run(1.f);
+    hold("up", false);
+    hold("down", true);
+    const vec3 at = car->position();
+    const float t = until([&] { return glm::length(car->position() - at) > 0.5f; }, 4.f);
+    std::printf("%s: 0.5 m back after %.2f s of Down\n", c.name, t);
+    // Reversing from rest covers 0.5 m in about 0.6 s: nothing may hold the car at the wall.
+    EXPECT_LT(t, 0.8f) << c.name;
+    EXPECT_LT(v->speed(), -1.f) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FreeRoamNoseOnTest,
+                         ::testing::Values(NoseOn{"EdgeWallSquare", {300.f, 0.6f, 0.f}, 90.f},
+                                           NoseOn{"EdgeWallSquareFurtherNorth", {300.f, 0.6f, 300.f}, 90.f},
+                                           NoseOn{"EdgeWallAtEighty", {300.f, 0.6f, 300.f}, 80.f},
+                                           NoseOn{"EdgeWallNorth", {-100.f, 0.6f, 440.f}, 0.f},
+                                           NoseOn{"BuildingSquare", {20.f, 0.6f, 20.f}, 90.f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A glancing hit at 72 km/h, no keys held: the car keeps most of its speed along the face.
+struct Glancing {
+    const char* name;
+    vec3 from;
+    float heading;
+    vec3 along;  // the face's direction the car should slide along
+};
+
+class FreeRoamGlancingTest : public FreeRoamContactTest, public ::testing::WithParamInterface<Glancing> {};
+
+TEST_P(FreeRoamGlancingTest, AGlancingHitSlidesAlongTheFace) {
+    const Glancing& c = GetParam();
+    place(c.from, c.heading, 72.f);
+    const float before = glm::dot(rb->velocity(), c.along);
+    const vec3 start = car->position();
+    const float hit = until([&] { return std::fabs(glm::dot(rb->velocity(), c.along) - before) > 0.5f ||
+                                         glm::length(car->position() - start) > 60.f; }, 4.f);
+    run(0.5f);
+    const float after = glm::dot(rb->velocity(), c.along);
+    std::printf("%s: along the face %.0f km/h before, %.0f km/h 0.5 s after the hit (%.2f s)\n", c.name, before / kKmh,
+                after / kKmh, hit);
+    EXPECT_GT(after, 0.88f * before) << c.name;
+    EXPECT_GT(glm::dot(car->up(), vec3(0.f, 1.f, 0.f)), 0.9f) << c.name << ": on its wheels";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FreeRoamGlancingTest,
+    ::testing::Values(Glancing{"EdgeWallAtThirty", {320.f, 0.6f, 100.f}, 30.f, {0.f, 0.f, 1.f}},
+                      Glancing{"EdgeWallAtFortyFive", {325.f, 0.6f, 100.f}, 45.f, {0.f, 0.f, 1.f}},
+                      Glancing{"BuildingAtThirty", {28.f, 0.6f, 2.f}, 30.f, {0.f, 0.f, 1.f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kerb::test
