@@ -183,9 +183,10 @@ TEST_F(GateRouteTest, EveryLegIsPavedAndClearACarWideOnEitherSide) {
                 const Object* under = hit.object();
                 ASSERT_TRUE(under);
                 ASSERT_FALSE(grass(*under)) << "leg " << i << " leaves the road at x " << p.x << " z " << p.z;
-                if (s > 0.f)
+                if (s > 0.f) {
                     ASSERT_LE(std::abs(hit.point.y - last), kMaxRise)
                         << "leg " << i << " meets " << under->path() << " at x " << p.x << " z " << p.z;
+                }
                 last = hit.point.y;
                 ++samples;
             }

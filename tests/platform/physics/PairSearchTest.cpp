@@ -31,6 +31,12 @@ public:
     std::vector<Box> boxes;
 
     explicit PairSearch(unsigned seed) : rng(seed) {}
+    // Bullet frees a proxy only through destroyProxy, not with its broadphase.
+    ~PairSearch() {
+        while (!boxes.empty()) remove(boxes.size() - 1);
+    }
+    PairSearch(const PairSearch&) = delete;
+    PairSearch& operator=(const PairSearch&) = delete;
     float uni(float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
 
