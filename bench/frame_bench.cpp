@@ -16,6 +16,7 @@
 #include "BenchRecorder.h"
 
 #include <malloc.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -445,13 +446,27 @@ bool renderedFrame(FrontEnd* fe, Drawing drawing, RenderedFrame& out) {
 
 // Traffic per car per simulated second at 8, 32 and 128 cars over the scene with none: the
 // medians of `runs` runs, taken in turn (none, 8, 32, 128, none, ...) so that a change in the
-// machine's load falls on every count alike. `only` keeps one count (for a profiler).
+// machine's load falls on every count alike, after one round not counted (code and caches warm).
+// The process stays on one core meanwhile: a move to another loses the caches the ratio is about.
+// The spread is that of the ratio taken within each round. `only` keeps one count (for a profiler).
 void printTraffic(int runs, int only, std::string* error) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    const bool pinned = sched_getaffinity(0, sizeof(before), &before) == 0 && [] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(std::max(0, sched_getcpu()), &one);
+        return sched_setaffinity(0, sizeof(one), &one) == 0;
+    }();
     const int counts[] = {0, 8, 32, 128};
     std::vector<double> costs[4];
-    for (int r = 0; r < runs; ++r)
+    for (int r = -1; r < runs; ++r)
         for (int i = 0; i < 4; ++i)
-            if (i == 0 || only <= 0 || counts[i] == only) costs[i].push_back(trafficCost(counts[i], error));
+            if (i == 0 || only <= 0 || counts[i] == only) {
+                const double cost = trafficCost(counts[i], error);
+                if (r >= 0) costs[i].push_back(cost);
+            }
+    if (pinned) sched_setaffinity(0, sizeof(before), &before);
     const double trafficSim = kTrafficFrames * kDt;
     const double none = median(costs[0]);
     double perCar8 = 0.0;
@@ -462,7 +477,20 @@ void printTraffic(int runs, int only, std::string* error) {
         std::printf("traffic, %3d cars: %.1f us CPU per car per simulated second (%.2fx the cost per car at 8)\n",
                     counts[i], perCar * 1e6, perCar / perCar8);
     }
-    std::printf("traffic goal: 128 cars within 1.3x the cost per car at 8 (medians of %d runs)\n", runs);
+    if (!costs[1].empty() && !costs[3].empty()) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < costs[0].size(); ++r) {
+            const double at8 = (costs[1][r] - costs[0][r]) / 8.0, at128 = (costs[3][r] - costs[0][r]) / 128.0;
+            if (at8 > 0.0) ratios.push_back(at128 / at8);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        if (!ratios.empty())
+            std::printf("traffic, 128 against 8 cars round by round: lowest %.2fx, quartiles %.2fx %.2fx %.2fx, highest %.2fx\n",
+                        ratios.front(), ratios[ratios.size() / 4], ratios[ratios.size() / 2], ratios[ratios.size() * 3 / 4],
+                        ratios.back());
+    }
+    std::printf("traffic goal: 128 cars within 1.3x the cost per car at 8 (medians of %d runs%s)\n", runs,
+                pinned ? ", on one core" : "");
 }
 
 size_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -627,7 +655,7 @@ int main(int argc, char** argv) {
     setUp();
     if (argc > 1 && std::string(argv[1]) == "--traffic") {
         std::string error;
-        printTraffic(argc > 2 ? std::max(1, std::atoi(argv[2])) : 7, argc > 3 ? std::atoi(argv[3]) : 0, &error);
+        printTraffic(argc > 2 ? std::max(1, std::atoi(argv[2])) : 15, argc > 3 ? std::atoi(argv[3]) : 0, &error);
         if (!error.empty()) std::printf("error: %s\n", error.c_str());
         return error.empty() ? 0 : 1;
     }
@@ -674,7 +702,7 @@ int main(int argc, char** argv) {
                 parked / simSeconds * 1e3, simSeconds / parked);
     std::printf("level 4, autopilot against parked: %.2fx (goal 1.5x or less)\n", driving / parked);
 
-    printTraffic(shortPass() ? 2 : 5, 0, &error);
+    printTraffic(shortPass() ? 2 : 9, 0, &error);
 
     printLoads(loads);
 
