@@ -156,6 +156,8 @@ PhysicsWorld::PhysicsWorld() { reset(); }
 void PhysicsWorld::reset() {
     for (auto& b : bodies_) removeFromWorld(*b);
     bodies_.clear();
+    rigid_.clear();
+    dynamic_.clear();
     rigidIndex_.clear();
     colliderIndex_.clear();
     rigidbodies_.clear();
@@ -247,7 +249,20 @@ PhysicsBody* PhysicsWorld::createBody(PhysicsBody::Kind kind) {
     b->kind = kind;
     PhysicsBody* raw = b.get();
     bodies_.push_back(std::move(b));
+    if (kind == PhysicsBody::Kind::Rigid) rigid_.push_back(raw);
     return raw;
+}
+
+void PhysicsWorld::relist(PhysicsBody& b) {
+    const bool want = b.dynamic();
+    if (want == b.listedDynamic) return;
+    b.listedDynamic = want;
+    if (want) {
+        auto at = std::lower_bound(dynamic_.begin(), dynamic_.end(), b.id, [](const PhysicsBody* p, uint32_t id) { return p->id < id; });
+        dynamic_.insert(at, &b);
+    } else {
+        dynamic_.erase(std::find(dynamic_.begin(), dynamic_.end(), &b));
+    }
 }
 
 void PhysicsWorld::removeFromWorld(PhysicsBody& b) {
@@ -277,6 +292,8 @@ void PhysicsWorld::destroyBody(PhysicsBody* b) {
         for (auto it = colliderIndex_.begin(); it != colliderIndex_.end();)
             it = it->second == b ? colliderIndex_.erase(it) : std::next(it);
     }
+    std::erase(rigid_, b);
+    std::erase(dynamic_, b);
     bodies_.erase(std::remove_if(bodies_.begin(), bodies_.end(), [b](const auto& p) { return p.get() == b; }), bodies_.end());
 }
 
@@ -492,6 +509,7 @@ void PhysicsWorld::applyRigidSettings(PhysicsBody& b) {
             body.setCcdSweptSphereRadius(0.f);
         }
     }
+    relist(b);
 }
 
 void PhysicsWorld::setVehicleInWorld(PhysicsBody& b, bool on) {
@@ -624,7 +642,7 @@ void PhysicsWorld::pullTransforms() {
 }
 
 void PhysicsWorld::pushTransforms() {
-    for (auto& bp : bodies_) {
+    for (PhysicsBody* bp : dynamic_) {
         PhysicsBody& b = *bp;
         if (!b.dynamic() || !b.bt || !b.inWorld || !b.bt->isActive()) continue;
         Object* o = b.owner.get();
@@ -637,7 +655,7 @@ void PhysicsWorld::pushTransforms() {
 void PhysicsWorld::showInterpolated(float alpha) {
     if (!interpolate_) return;
     alpha = std::clamp(alpha, 0.f, 1.f);
-    for (auto& bp : bodies_) {
+    for (PhysicsBody* bp : dynamic_) {
         PhysicsBody& b = *bp;
         if (b.shown || !b.dynamic() || !b.bt || !b.inWorld) continue;
         Object* o = b.owner.get();
@@ -659,7 +677,7 @@ void PhysicsWorld::showInterpolated(float alpha) {
 void PhysicsWorld::restoreStepPoses() {
     if (!anyShown_) return;
     anyShown_ = false;
-    for (auto& bp : bodies_) {
+    for (PhysicsBody* bp : rigid_) {
         PhysicsBody& b = *bp;
         if (!b.shown) continue;
         b.shown = false;
@@ -671,7 +689,7 @@ void PhysicsWorld::restoreStepPoses() {
 }
 
 void PhysicsWorld::updateWheelsBefore(float dt) {
-    for (auto& bp : bodies_) {
+    for (PhysicsBody* bp : dynamic_) {
         PhysicsBody& b = *bp;
         if (!b.vehicleInWorld) continue;
         const float mass = b.bt->getInvMass() > 0.f ? 1.f / b.bt->getInvMass() : 1.f;
@@ -711,7 +729,7 @@ void PhysicsWorld::updateWheelsBefore(float dt) {
 }
 
 void PhysicsWorld::updateWheelsAfter(float dt) {
-    for (auto& bp : bodies_) {
+    for (PhysicsBody* bp : dynamic_) {
         PhysicsBody& b = *bp;
         if (!b.vehicleInWorld) continue;
         for (int i = 0; i < b.vehicle->getNumWheels(); ++i) {
@@ -738,7 +756,7 @@ void PhysicsWorld::step(float dt) {
     sync();
     pullTransforms();
     ++step_;
-    for (auto& bp : bodies_) {
+    for (PhysicsBody* bp : rigid_) {
         PhysicsBody& b = *bp;
         if (b.kind != PhysicsBody::Kind::Rigid || !b.bt) continue;
         applyRigidSettings(b);
@@ -779,7 +797,7 @@ void PhysicsWorld::sweepFastBodies() {
             return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
         }
     };
-    for (auto& bp : bodies_) {
+    for (PhysicsBody* bp : dynamic_) {
         PhysicsBody& b = *bp;
         if (!b.dynamic() || b.ccdApplied != CollisionDetection::Continuous || !b.inWorld) continue;
         const btTransform from = b.poseBefore;

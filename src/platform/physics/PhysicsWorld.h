@@ -41,29 +41,34 @@ class WheelRaycaster;
 
 /// One Bullet collision object: a rigid body with its compound of colliders, a static collider,
 /// or a trigger volume.
-struct PhysicsBody {
+struct alignas(64) PhysicsBody {
     enum class Kind { Rigid, Static, Trigger };
+    // What the step's passes read of every body, in its first cache line.
     uint32_t id = 0;
     Kind kind = Kind::Static;
-    Ref<Rigidbody> rigidbody;          // Rigid only
+    ObjectRef owner;                   // the object whose pose the body follows
+    std::unique_ptr<btRigidBody> bt;
+    uint32_t syncedVersion = ~0u;
+    bool inWorld = false;
+    bool kinematicApplied = false;  // Rigid bodies: the mode last handed to Bullet
+    bool vehicleInWorld = false;
+    bool listedDynamic = false;  // in the world's list of dynamic bodies
+    bool shown = false;          // shown between poseBefore and the step's pose until restored
+    bool movingTrigger = false;  // a trigger carried by a rigid body
+    Ref<Rigidbody> rigidbody;    // Rigid only
+    vec3 comOffset{0.f};         // centre of mass in the owner's frame, metres (scaled)
+    vec3 builtScale{1.f};        // owner's world scale when the shape was built
+
     Ref<Collider> ownCollider;         // Static and Trigger: the collider this body is made of
     std::vector<Ref<Collider>> parts;  // shape children, in compound order
     std::vector<Ref<WheelCollider>> wheels;  // Rigid: the wheels of its vehicle, in wheel order
-    ObjectRef owner;                   // the object whose pose the body follows
-    vec3 comOffset{0.f};               // centre of mass in the owner's frame, metres (scaled)
-    vec3 builtScale{1.f};              // owner's world scale when the shape was built
     std::vector<uint32_t> partVersions;  // per part and wheel: shape version it was built from
-    bool movingTrigger = false;        // a trigger carried by a rigid body
 
-    std::unique_ptr<btRigidBody> bt;
     std::unique_ptr<btCollisionShape> shape;  // the body's shape (a compound or a single child)
     std::vector<std::unique_ptr<btCollisionShape>> childShapes;
     int group = 0, mask = 0;
-    bool inWorld = false;
-    uint32_t syncedVersion = ~0u;
 
     // Rigid bodies: the settings last handed to Bullet.
-    bool kinematicApplied = false;
     float massApplied = -1.f, dragApplied = -1.f, angularDragApplied = -1.f;
     bool gravityApplied = true;
     CollisionDetection ccdApplied = CollisionDetection::Discrete;
@@ -71,15 +76,12 @@ struct PhysicsBody {
 
     std::unique_ptr<WheelRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
-    bool vehicleInWorld = false;
 
     // Velocities at the start of the step, for the relative velocity of new contacts, and the
     // pose, for the sweep of fast bodies.
     vec3 velBefore{0.f}, angBefore{0.f};
     btTransform poseBefore = btTransform::getIdentity();
 
-    // Shown between poseBefore and the step's pose (for the picture) until restored.
-    bool shown = false;
     uint32_t shownVersion = 0;  // the owner's transform version right after it was shown
 
     bool dynamic() const { return kind == Kind::Rigid && !kinematicApplied; }
@@ -153,6 +155,7 @@ private:
     void dispatchEvents();
     void colliderGone(Collider& c);
     void dropBodyPairs(const PhysicsBody& b);
+    void relist(PhysicsBody& b);
 
     struct ZonePair {
         Ref<Collider> trigger, other;
@@ -178,7 +181,10 @@ private:
 
     std::vector<Rigidbody*> rigidbodies_;
     std::vector<Collider*> colliders_;
-    std::vector<std::unique_ptr<PhysicsBody>> bodies_;
+    std::vector<std::unique_ptr<PhysicsBody>> bodies_;  // in the order built (ids rising)
+    // The rigid bodies, and the dynamic ones among them, in the same order: the step's passes
+    // over moving bodies read these, not every static body's memory.
+    std::vector<PhysicsBody*> rigid_, dynamic_;
     std::map<uint64_t, PhysicsBody*> rigidIndex_;     // rigid body handle -> body
     std::map<uint64_t, PhysicsBody*> colliderIndex_;  // own collider handle -> body
     std::vector<Collider*> meshColliders_;
