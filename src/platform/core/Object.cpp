@@ -23,8 +23,8 @@ void Object::setTag(std::string tag) {
 }
 
 void Object::touch() {
-    ++transformVersion_;
-    for (Object* c : children_) c->touch();
+    static uint64_t stamps = 0;
+    transformStamp_ = ++stamps;
 }
 
 void Object::setActive(bool active) {

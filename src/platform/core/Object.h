@@ -93,8 +93,14 @@ public:
     vec3 inverseTransformPoint(vec3 world) const;
     vec3 transformDirection(vec3 localDir) const { return rotation() * localDir; }
     vec3 inverseTransformDirection(vec3 worldDir) const { return glm::inverse(rotation()) * worldDir; }
-    /// Bumped on every transform change of this object; lets physics notice teleports.
-    uint32_t transformVersion() const { return transformVersion_; }
+    /// Changes with every transform change of this object or a parent; lets physics notice
+    /// teleports. A move stamps the moved object alone (its children may be many, and most are
+    /// never asked); the version is the newest stamp up the chain.
+    uint32_t transformVersion() const {
+        uint64_t v = transformStamp_;
+        for (const Object* p = parent_; p; p = p->parent_) v = std::max(v, p->transformStamp_);
+        return static_cast<uint32_t>(v);
+    }
 
     // Components.
     template <class T, class... Args>
@@ -134,7 +140,7 @@ private:
     vec3 localPos_{0.f};
     quat localRot_{1.f, 0.f, 0.f, 0.f};
     vec3 localScale_{1.f};
-    uint32_t transformVersion_ = 0;
+    uint64_t transformStamp_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool inScene_ = false;  // false while a scene load builds it
