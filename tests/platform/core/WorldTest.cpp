@@ -166,5 +166,38 @@ TEST_F(WorldTest, TransformsComposeThroughParents) {
     }
 }
 
+// A version seen once must never come back after a move of the object or any parent, through
+// moves, reparenting under an older parent and new children; a sibling's move leaves it alone.
+TEST_F(WorldTest, TransformVersionsChangeWithEveryMoveUpTheChain) {
+    Object* root = world().createObject("Root");
+    Object* mid = world().createObject("Mid", root);
+    Object* leaf = world().createObject("Leaf", mid);
+    Object* sibling = world().createObject("Sibling", mid);
+    Object* old = world().createObject("Old");  // stamped before everything below
+    old->setLocalPosition({1, 0, 0});
+    std::vector<uint32_t> seen{leaf->transformVersion()};
+    auto changed = [&](const char* what) {
+        const uint32_t v = leaf->transformVersion();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), v), 0) << what;
+        seen.push_back(v);
+    };
+    root->setPosition({0, 1, 0});
+    changed("root moved");
+    mid->setLocalRotation(quatFromEulerDeg({0, 30, 0}));
+    changed("middle turned");
+    leaf->setLocalScale({2, 2, 2});
+    changed("leaf scaled");
+    const uint32_t before = leaf->transformVersion();
+    sibling->setLocalPosition({0, 0, 3});
+    world().createObject("NewChild", mid);
+    EXPECT_EQ(leaf->transformVersion(), before) << "a sibling's move and a new child are not the leaf's";
+    leaf->setParent(old);
+    changed("reparented under an object stamped long before");
+    root->setPosition({5, 0, 0});
+    EXPECT_EQ(leaf->transformVersion(), seen.back()) << "the old chain no longer counts";
+    old->setPosition({0, 0, 0});
+    changed("new parent moved");
+}
+
 }  // namespace
 }  // namespace kerb::test
