@@ -2,6 +2,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/services/AdMediation.h"
@@ -58,6 +59,12 @@ void BackKey::trackShown() {
 
 bool BackKey::pressFirstShowing(const std::vector<BackKeyEntry>& list, std::vector<double>& shownAt,
                                 long long& clickedFrame) {
+    // A scene that could not be loaded: the key takes the notice's way back.
+    if (SceneManager::get().loadFailure()) {
+        SceneManager::get().leaveFailure();
+        clickedFrame = Time::frameCount();
+        return true;
+    }
     if (!Application::unopenedLink().empty()) {
         Application::dismissUnopenedLink();
         return true;

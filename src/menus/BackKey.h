@@ -2,8 +2,8 @@
 // The back key (Escape, a phone's back button) as a phone player expects it: the first entry
 // whose `when` object is showing has its `press` button clicked, so an open dialog closes
 // before a panel goes back one screen, and a level pauses. An entry without a button only
-// swallows the key (a loading panel). A link the system could not open, shown in its own
-// dialog, is dismissed first of all. Return (or Space) works the same way through `okEntries`:
+// swallows the key (a loading panel). A scene that could not be loaded, or a link the system
+// could not open, shown in their own dialogs, take the key first of all. Return (or Space) works the same way through `okEntries`:
 // it presses the main button of the dialog that is showing, as a keyboard player expects. A
 // dialog that comes up by itself (a level's result) can ask to be on screen a moment before a
 // key presses its button, so a key meant for what was there before does not press it unread.

@@ -124,6 +124,41 @@ TEST_F(LevelselectionTest, FreeDrivingLoadsAfterThreeSecondsAndLeavesTheLevel) {
     EXPECT_EQ(pref("modeSelect"), 2);
 }
 
+TEST_F(LevelselectionTest, ADrivingSceneThatCannotBeLoadedSaysSoAndLeadsBackToTheMenu) {
+    // The loading panel cannot come down by itself: the notice over it leads back to the menu,
+    // by its button or by Escape.
+    for (bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "MENU");
+        auto scenes = SceneManager::get().catalogue();
+        scenes[static_cast<size_t>(SceneManager::get().indexOf("GamePlay"))].file = "missing/gameplay.json";
+        SceneManager::get().setCatalogue(scenes);
+        openLevelPanel();
+        Log::clear();
+        press(level(1));
+        runFor(2.5);
+        EXPECT_EQ(SceneManager::get().activeScene(), "Main Menu");
+        EXPECT_TRUE(active("Canvas/LoadingPanel"));
+        ASSERT_TRUE(active("AdOverlay/LoadFailed"));
+        EXPECT_EQ(label("AdOverlay/LoadFailed/Box/Title"), "Could not open GamePlay");
+        EXPECT_EQ(label("AdOverlay/LoadFailed/Box/BackButton/Label"), "MENU");
+        int lines = 0;
+        for (const std::string& l : Log::captured()) lines += l.find("missing/gameplay.json") != std::string::npos;
+        EXPECT_EQ(lines, 1);
+        if (byKey) {
+            Input::setKey("escape", true);
+            frames(1);
+            Input::setKey("escape", false);
+        } else {
+            press("AdOverlay/LoadFailed/Box/BackButton");
+        }
+        frames(2);
+        EXPECT_FALSE(SceneManager::get().loadFailure());
+        EXPECT_FALSE(active("AdOverlay/LoadFailed"));
+        EXPECT_FALSE(active("Canvas/LoadingPanel")) << "the menu again, as it starts";
+        EXPECT_TRUE(active("Canvas/MainMenuPanel"));
+    }
+}
+
 TEST_F(LevelselectionTest, GoingBackToTheShowroomAndReturningResetsTheMode) {
     openLevelPanel();
     press(kLevels + "/BackButton");

@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Result.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
@@ -660,7 +661,10 @@ bool buildDeferred(Object& o) {
     // Built as a staged root first, so a fault leaves the object as it was, with nothing created.
     Object* built = m.build(content->entry, nullptr, content->label, content->depth, content->level);
     if (!built) {
-        Log::line(m.error + " (deferred " + o.path() + " left empty)");
+        const std::string why = m.error + " (deferred " + o.path() + " left empty)";
+        Log::line(why);
+        // A scene with a part missing (a level, the driven vehicle) cannot be played as meant.
+        SceneManager::get().reportLoadFailure(SceneManager::get().activeScene(), why);
         for (Handle h : m.staged)
             if (Object* s = World::get().objectAt(h)) World::get().discardStaged(s);
         return false;

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/SceneLoader.h"
@@ -48,7 +49,15 @@ bool SceneManager::loadCatalogue() {
             }
             family = e["family"].get<std::string>();
         }
-        list.push_back({e["name"].get<std::string>(), e["file"].get<std::string>(), std::move(family)});
+        bool home = false;
+        if (e.contains("home")) {
+            if (!e["home"].is_boolean()) {
+                Log::line("scene catalogue entry's home must be true or false: " + e.dump());
+                return false;
+            }
+            home = e["home"].get<bool>();
+        }
+        list.push_back({e["name"].get<std::string>(), e["file"].get<std::string>(), std::move(family), home});
     }
     setCatalogue(std::move(list));
     return true;
@@ -67,9 +76,45 @@ std::filesystem::path SceneManager::fileFor(std::string_view name) const {
     return i < 0 ? std::filesystem::path() : Paths::scenesDir() / scenes_[static_cast<size_t>(i)].file;
 }
 
+void SceneManager::refuse(std::string scene, std::string why) {
+    Log::line(why);
+    reportLoadFailure(std::move(scene), std::move(why));
+}
+
+void SceneManager::reportLoadFailure(std::string scene, std::string why) {
+    if (!failure_) failure_ = LoadFailure{std::move(scene), std::move(why)};
+}
+
+std::string SceneManager::homeScene() const {
+    const SceneEntry* first = nullptr;
+    for (const SceneEntry& e : scenes_) {
+        if (e.family != family_) continue;
+        if (e.home) return e.name;
+        if (!first) first = &e;
+    }
+    if (first) return first->name;
+    return scenes_.empty() ? std::string() : scenes_.front().name;
+}
+
+bool SceneManager::failureQuits() const {
+    const std::string home = homeScene();
+    return home.empty() || (failure_ && failure_->scene == home);
+}
+
+void SceneManager::leaveFailure() {
+    if (!failure_) return;
+    const bool quits = failureQuits();
+    failure_.reset();
+    if (quits) {
+        Application::quit();
+        return;
+    }
+    loadScene(homeScene());
+}
+
 void SceneManager::loadScene(std::string_view name) {
     if (indexOf(name) < 0) {
-        Log::line("scene not in the catalogue: " + std::string(name));
+        refuse(std::string(name), "scene not in the catalogue: " + std::string(name));
         return;
     }
     pendingImmediate_ = true;
@@ -78,7 +123,7 @@ void SceneManager::loadScene(std::string_view name) {
 
 void SceneManager::loadScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size())) {
-        Log::line("no scene at build index " + std::to_string(buildIndex));
+        refuse(active_, "no scene at build index " + std::to_string(buildIndex));
         return;
     }
     loadScene(scenes_[static_cast<size_t>(buildIndex)].name);
@@ -88,7 +133,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(std::string_view name) {
     auto op = std::make_shared<AsyncLoad>();
     op->scene_ = std::string(name);
     if (indexOf(name) < 0) {
-        Log::line("scene not in the catalogue: " + std::string(name));
+        refuse(std::string(name), "scene not in the catalogue: " + std::string(name));
         op->failed_ = true;
         return op;
     }
@@ -102,7 +147,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(std::string_view name) {
 
 std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size())) {
-        Log::line("no scene at build index " + std::to_string(buildIndex));
+        refuse(active_, "no scene at build index " + std::to_string(buildIndex));
         auto op = std::make_shared<AsyncLoad>();
         op->failed_ = true;
         return op;
@@ -164,6 +209,7 @@ void SceneManager::update() {
             asyncBuild_.reset();
         }
         const Status loaded = loadNow(name);
+        if (!loaded.ok()) reportLoadFailure(name, lastError_);
         if (joined) {
             joined->failed_ = !loaded.ok();
             joined->done_ = loaded.ok();
@@ -190,6 +236,7 @@ void SceneManager::update() {
     auto build = std::move(asyncBuild_);
     pendingAsync_.reset();
     const Status replaced = replaceWith(*build, op->scene_);
+    if (!replaced.ok()) reportLoadFailure(op->scene_, lastError_);
     op->failed_ = !replaced.ok();
     op->done_ = replaced.ok();
     if (replaced.ok()) op->progress_ = 1.f;
@@ -203,6 +250,7 @@ void SceneManager::reset() {
     activeIndex_ = -1;
     family_.clear();
     lastError_.clear();
+    failure_.reset();
 }
 
 Routine loadWithProgress(std::string scene, std::function<void(float)> setProgress) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,14 @@ struct SceneEntry {
     std::string name;
     std::string file;    // relative to scenes/
     std::string family = {};  // the group of screens it belongs to; empty: the group of the scene before
+    bool home = false;        // its family's menu: where the way back from a failed load leads
+};
+
+/// A scene the game asked for that could not be loaded, or a part of the active scene that could
+/// not be built: what the player is told until the way back is taken.
+struct LoadFailure {
+    std::string scene;  // the scene that failed
+    std::string why;    // the loader's message (also the log line)
 };
 
 class SceneManager {
@@ -79,6 +88,20 @@ public:
     /// The last failed load's message (empty if none).
     const std::string& lastError() const { return lastError_; }
 
+    /// The failure the player has not yet left (the first since the last way back). Changes the
+    /// game asked for (loadScene, loadSceneAsync) and deferred parts that fail to build report
+    /// one; loadNow does not (its caller has the status).
+    const std::optional<LoadFailure>& loadFailure() const { return failure_; }
+    void reportLoadFailure(std::string scene, std::string why);
+    /// Where the way back leads: the current family's home scene (its catalogue entry says
+    /// "home"), else that family's first scene, else the first scene of the catalogue.
+    std::string homeScene() const;
+    /// Whether the way back is to quit: the home scene is the one that failed (or there is none).
+    bool failureQuits() const;
+    /// Takes the way back: forgets the failure and loads the home scene at the end of the frame,
+    /// or quits when there is nowhere else to go.
+    void leaveFailure();
+
     /// End-of-frame work: advance the asynchronous load and complete a change.
     void update();
     /// Forgets pending changes and the active scene (tests).
@@ -89,6 +112,8 @@ private:
     std::filesystem::path fileFor(std::string_view name) const;
     Status replaceWith(SceneBuild& build, const std::string& name);
     void failAsync(const std::string& why);
+    /// A change that cannot even start: one log line, and the player is told.
+    void refuse(std::string scene, std::string why);
 
     std::vector<SceneEntry> scenes_;
     std::string active_;
@@ -100,6 +125,7 @@ private:
     std::unique_ptr<SceneBuild> asyncBuild_;
     std::vector<std::function<void(const std::string&)>> listeners_;
     std::string lastError_;
+    std::optional<LoadFailure> failure_;
 };
 
 /// The progress load: starts an asynchronous load of `scene` (or reloads the current scene when

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/core/Object.h"
+#include "platform/core/SceneManager.h"
 #include "platform/core/Time.h"
 #include "platform/services/AdMediation.h"
 #include "platform/services/RatePrompt.h"
@@ -137,6 +139,11 @@ bool AdOverlay::linkDialogShown() const {
     return o && o->activeSelf();
 }
 
+bool AdOverlay::loadFailedShown() const {
+    Object* o = part("LoadFailed");
+    return o && o->activeSelf();
+}
+
 bool AdOverlay::bannerShown() const {
     Object* o = part("Banner");
     return o && o->activeInHierarchy();
@@ -212,6 +219,25 @@ void AdOverlay::build() {
     button("OkButton", linkBox, {0.5f, 0.f}, {0.f, 36.f}, {120.f, 40.f}, {0.30f, 0.32f, 0.38f, 1.f}, "OK",
            [] { Application::dismissUnopenedLink(); });
 
+    // A scene that could not be loaded: said plainly, with the way back (over any stuck
+    // loading panel, which the scene cannot take down itself).
+    Object& failed = stretched("LoadFailed", root);
+    image(failed, {0.f, 0.f, 0.f, 0.75f});
+    Object& failedBox = node("Box", failed);
+    rect(failedBox, vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(0.f), {520.f, 240.f});
+    image(failedBox, {0.15f, 0.16f, 0.19f, 1.f});
+    Object& failedTitle = node("Title", failedBox);
+    rect(failedTitle, {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -16.f}, {-32.f, 32.f});
+    label(failedTitle, 22, kWhite, TextAnchor::MiddleCenter, true);
+    Object& failedMessage = node("Message", failedBox);
+    rect(failedMessage, {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -54.f}, {-40.f, 44.f});
+    label(failedMessage, 16, kDim)->text = "Its files are missing or damaged. Reinstalling the game puts them back.";
+    Object& failedDetail = node("Detail", failedBox);
+    rect(failedDetail, {0.f, 0.5f}, {1.f, 0.5f}, vec2(0.5f), {0.f, -6.f}, {-40.f, 52.f});
+    label(failedDetail, 12, {1.f, 0.85f, 0.45f, 1.f});
+    button("BackButton", failedBox, {0.5f, 0.f}, {0.f, 36.f}, {140.f, 40.f}, {0.30f, 0.32f, 0.38f, 1.f}, "MENU",
+           [] { SceneManager::get().leaveFailure(); });
+
     Object& full = stretched("FullScreen", root);
     image(full, {0.02f, 0.02f, 0.03f, 0.94f});
     Object& title = node("Title", full);
@@ -253,12 +279,23 @@ void AdOverlay::sync() {
     if (!promptUp) stalePrompt_ = false;
     const bool rate = promptUp && !stalePrompt_;
     const std::string& link = Application::unopenedLink();
+    const SceneManager& scenes = SceneManager::get();
+    const std::optional<LoadFailure>& failure = scenes.loadFailure();
     if (!root_.get()) {
-        if (!ad.active && !banner.visible && !rate && link.empty()) return;
+        if (!ad.active && !banner.visible && !rate && link.empty() && !failure) return;
         build();
     }
     setShown(part("LinkDialog"), !link.empty());
     if (!link.empty()) setText(part("LinkDialog/Box/Address"), link);
+    setShown(part("LoadFailed"), failure.has_value());
+    if (failure) {
+        setText(part("LoadFailed/Box/Title"), "Could not open " + failure->scene);
+        // The loader's line names the file, the object and the field; long ones are cut.
+        constexpr size_t kDetail = 160;
+        setText(part("LoadFailed/Box/Detail"),
+                failure->why.size() > kDetail ? failure->why.substr(0, kDetail - 3) + "..." : failure->why);
+        setText(part("LoadFailed/Box/BackButton/Label"), scenes.failureQuits() ? "QUIT" : "MENU");
+    }
 
     Object* bannerObj = part("Banner");
     setShown(bannerObj, banner.visible);

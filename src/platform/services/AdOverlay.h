@@ -16,6 +16,8 @@
 //   AdOverlay/Banner, AdOverlay/Banner/Label
 //   AdOverlay/RatePrompt/Box/{Title, Message, RateNowButton, LaterButton, NeverButton}
 //   AdOverlay/LinkDialog/Box/{Title, Address, OkButton}   a link the system could not open
+//   AdOverlay/LoadFailed/Box/{Title, Message, Detail, BackButton}   a scene that could not be
+//                                               loaded (SceneManager::loadFailure); MENU or QUIT
 //   AdOverlay/FullScreen/{Title, Card/Caption, Countdown, CloseButton/Label, Hint}
 //   AdOverlay/TapGuard                          up for kTapGuardSeconds after a full-screen ad
 //   AdOverlay/CloseGuard                        over Close's corner, up for kCloseGuardSeconds
@@ -59,6 +61,7 @@ public:
     bool bannerShown() const;
     bool ratePromptShown() const;
     bool linkDialogShown() const;
+    bool loadFailedShown() const;
     bool tapGuardShown() const;
     bool closeGuardShown() const;
 

@@ -4,6 +4,7 @@
 
 #include "CoreFixture.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/SceneManager.h"
 
 namespace kerb::test {
 namespace {
@@ -122,6 +123,8 @@ TEST_F(DeferredBuildTest, ContentsThatCannotBeBuiltLeaveTheObjectEmptyWithOneLin
     ASSERT_EQ(Log::captured().size(), 1u);
     EXPECT_NE(Log::captured()[0].find("unknown component 'Nope'"), std::string::npos) << Log::captured()[0];
     EXPECT_NE(Log::captured()[0].find("left empty"), std::string::npos);
+    ASSERT_TRUE(SceneManager::get().loadFailure()) << "the player is told the scene cannot be played";
+    EXPECT_EQ(SceneManager::get().loadFailure()->why, Log::captured()[0]);
     EXPECT_FALSE(world().find("Holder")->getComponent<Pointer>()->target.get());
 
     // A reference that still finds nothing once its entry is built says so and stays empty.

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "CoreFixture.h"
+#include "platform/core/Application.h"
 #include "platform/core/SceneLoader.h"
 #include "TestEngine.h"
 
@@ -222,6 +223,57 @@ TEST_F(SceneTest, EveryBadSceneFileFailsWithOneMessageAndLeavesNothingBehind) {
     EXPECT_EQ(sm().activeScene(), "First");
     ASSERT_EQ(Log::captured().size(), 1u);
     EXPECT_EQ(Log::captured()[0], "scenes/broken_ref.json: Manager: Linker.target: no object at 'Canvas/Missing'");
+}
+
+TEST_F(SceneTest, AChangeThatCannotBeMadeIsReportedUntilItsWayBackLoadsTheHomeScene) {
+    struct Case {
+        const char* name;
+        void (*ask)();
+        const char* scene;
+    };
+    const Case cases[] = {
+        {"broken file, asynchronous", [] { sm().loadSceneAsync("Broken"); }, "Broken"},
+        {"broken file, immediate", [] { sm().loadScene("Broken"); }, "Broken"},
+        {"not in the catalogue, asynchronous", [] { sm().loadSceneAsync("Nowhere"); }, "Nowhere"},
+        {"not in the catalogue, immediate", [] { sm().loadScene("Nowhere"); }, "Nowhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(sm().loadNow("First").ok());  // the second scene's keeper comes from here
+        ASSERT_TRUE(sm().loadNow("Second Scene").ok());
+        frames(1);
+        Log::clear();
+        c.ask();
+        frames(3);
+        EXPECT_EQ(sm().activeScene(), "Second Scene");
+        ASSERT_TRUE(sm().loadFailure());
+        EXPECT_EQ(sm().loadFailure()->scene, c.scene);
+        ASSERT_EQ(Log::captured().size(), 1u);
+        EXPECT_EQ(sm().loadFailure()->why, Log::captured()[0]);
+        EXPECT_FALSE(sm().failureQuits());
+        sm().leaveFailure();
+        frames(1);
+        EXPECT_FALSE(sm().loadFailure());
+        EXPECT_EQ(sm().activeScene(), "First") << "no family: the catalogue's first scene is home";
+    }
+
+    // Home is the family's entry marked so, else its first.
+    sm().setCatalogue({{"A", "first.json", "x"}, {"B", "second.json", "x", true}, {"C", "first.json", "y"}});
+    sm().setFamily("x");
+    EXPECT_EQ(sm().homeScene(), "B");
+    sm().setFamily("y");
+    EXPECT_EQ(sm().homeScene(), "C");
+
+    // When home itself cannot be loaded there is nowhere to go back to: the way out quits.
+    sm().setCatalogue({{"First", "broken_ref.json"}, {"Other", "first.json"}});
+    sm().setFamily("");
+    sm().loadScene("First");
+    frames(1);
+    ASSERT_TRUE(sm().loadFailure());
+    EXPECT_TRUE(sm().failureQuits());
+    sm().leaveFailure();
+    EXPECT_TRUE(Application::quitRequested());
+    Application::clearQuit();
 }
 
 // Files built to exhaust the stack, memory or reach outside the prefab folder.
