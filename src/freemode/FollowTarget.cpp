@@ -22,7 +22,7 @@ void FollowTarget::search() {
 
 void FollowTarget::onBegin() { search(); }
 
-void FollowTarget::onFrame() {
+void FollowTarget::onLateFrame() {
     Object* t = target.get();
     if (!t || !t->activeInHierarchy()) {
         if (Time::realtime() < nextSearch_) return;

@@ -23,7 +23,9 @@ public:
     static constexpr double kSearchPeriod = 0.25;  // seconds of real time between searches
 
     void onBegin() override;
-    void onFrame() override;
+    /// Late, after the camera it rides on has moved: turned before, it pointed from where the
+    /// camera stood a frame ago (at a scene's start, from the camera's scene pose).
+    void onLateFrame() override;
 
     static void describe(TypeBuilder<FollowTarget>& t);
 

@@ -23,7 +23,7 @@ void SmoothFollowLumo::onBegin() {
     if (v >= 1 && v <= static_cast<int>(vehicles.size())) target = vehicles[v - 1];
 }
 
-void SmoothFollowLumo::onFrame() { follow(Time::delta()); }
+void SmoothFollowLumo::onLateFrame() { follow(Time::delta()); }
 
 void SmoothFollowLumo::ResetCar1() {
     if (Object* t = target.get()) {

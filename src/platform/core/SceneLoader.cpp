@@ -507,14 +507,16 @@ struct SceneBuild::Impl {
             bool handled = false;
             if (it.key() != "name" && !applyBasics(o, it.key(), it.value(), fileLabel, handled)) return nullptr;
         }
+        // The object's own components before its children's (the keys come sorted, "children"
+        // first): the per-frame hooks then run parent first, as the scene lists them, so a
+        // marker riding on a camera turns after the camera has moved.
+        if (auto it = e.find("components"); it != e.end() && !addComponents(o, it.value(), fileLabel)) return nullptr;
         for (auto it = e.begin(); it != e.end(); ++it) {
             const std::string& k = it.key();
             if (k == "prefab" || k == "name" || k == "tag" || k == "active" || k == "position" || k == "rotation" ||
-                k == "scale" || k == "keepAcrossScenes" || k == "deferred")
+                k == "scale" || k == "keepAcrossScenes" || k == "deferred" || k == "components")
                 continue;
-            if (k == "components") {
-                if (!addComponents(o, it.value(), fileLabel)) return nullptr;
-            } else if (k == "children") {
+            if (k == "children") {
                 if (!it->is_array()) {
                     fail(where(fileLabel, o) + ": children: expected a list");
                     return nullptr;

@@ -365,6 +365,7 @@ void PhysicsWorld::buildRigid(PhysicsBody& b, Rigidbody& rb, std::vector<Collide
     const btTransform t(toBt(rot), toBt(comWorld));
     b.bt->setWorldTransform(t);
     b.bt->setInterpolationWorldTransform(t);
+    b.poseBefore = t;  // not stepped yet: shown where it stands, not on the way from the origin
     b.syncedVersion = o.transformVersion();
     b.massApplied = -1.f;  // force a full settings pass
     b.kinematicApplied = !rb.isKinematic;
@@ -607,6 +608,7 @@ void PhysicsWorld::teleport(PhysicsBody& b) {
     const btTransform t(toBt(rot), toBt(pos));
     const btTransform was = b.bt->getInterpolationWorldTransform();
     b.bt->setWorldTransform(t);
+    b.poseBefore = t;  // until the next step it is shown where it was put, not on the way there
     bool carried = false;
     if (b.kind == PhysicsBody::Kind::Rigid && b.kinematicApplied) {
         // Bullet derives a kinematic body's velocity from the pose it had at the last step, so
