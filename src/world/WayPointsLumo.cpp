@@ -62,7 +62,7 @@ void WayPointsLumo::scanForObstacles() {
     const vec3 d = car.forward();
     const vec3 p = car.position();
     // The car's own body holds every origin, so it can never be hit: it is not tested at all.
-    const Rigidbody* own = car.getComponent<Rigidbody>();
+    const Rigidbody* own = ownBody();
     // Offsets along the world axes, not the car's: that is how the routes were tuned.
     const vec3 origins[3] = {p + vec3(0.6f, 0.5f, 0.f), p + vec3(0.f, 0.5f, 0.f), p + vec3(-0.6f, 0.5f, 0.f)};
     bool thirdHit = false;
@@ -77,6 +77,15 @@ void WayPointsLumo::scanForObstacles() {
         }
     }
     if (!thirdHit) functionState = kAccelerate;
+}
+
+// Components are only ever added at the end of the list, so while the one found lives it is
+// still the first.
+const Rigidbody* WayPointsLumo::ownBody() {
+    if (Rigidbody* rb = body_.get()) return rb;
+    Rigidbody* rb = object().getComponent<Rigidbody>();
+    body_ = rb;
+    return rb;
 }
 
 void WayPointsLumo::accelerateStep(float dt) {

@@ -44,7 +44,9 @@ private:
     void scanForObstacles();
     void accelerateStep(float dt);
     void brakeStep(float dt);
+    const Rigidbody* ownBody();
     bool warnedIndex_ = false;
+    Ref<Rigidbody> body_;  // the car's first rigid body, found once rather than every frame
 };
 
 }  // namespace kerb

@@ -1085,7 +1085,7 @@ bool PhysicsWorld::raycastIndexed(vec3 origin, vec3 dir, float maxDist, RaycastH
         int child = -1;
     } best;
     bool tie = false;
-    const bool indexed = broadphase_->forEachRayCandidate(from, to, [&](btBroadphaseProxy* proxy) {
+    const bool indexed = broadphase_->forEachRayCandidate(from, to, cb.m_collisionFilterGroup, cb.m_collisionFilterMask, [&](btBroadphaseProxy* proxy) {
         if (!cb.needsCollision(proxy)) return;
         auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
         cb.m_collisionObject = nullptr;

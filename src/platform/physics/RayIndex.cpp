@@ -114,6 +114,8 @@ void IndexedBroadphase::place(btDbvtProxy* proxy) {
         Entry& e = entries_[static_cast<size_t>(i)];
         e.lo = v.Mins();
         e.hi = v.Maxs();
+        e.group = proxy->m_collisionFilterGroup;
+        e.mask = proxy->m_collisionFilterMask;
         if (e.range == r) return;
         unlink(i);
         e.range = r;
@@ -128,7 +130,7 @@ void IndexedBroadphase::place(btDbvtProxy* proxy) {
         i = static_cast<int>(entries_.size());
         entries_.emplace_back();
     }
-    entries_[static_cast<size_t>(i)] = Entry{v.Mins(), v.Maxs(), proxy, r, 0};
+    entries_[static_cast<size_t>(i)] = Entry{v.Mins(), v.Maxs(), proxy, r, 0, proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask};
     objectOf(proxy)->setUserIndex3(i);
     link(i);
 }

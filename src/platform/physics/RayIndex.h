@@ -28,10 +28,11 @@ public:
                  btDispatcher* dispatcher) override;
 
     /// Calls `f(proxy)` once for every proxy whose leaf box Bullet's ray walk from `from` to `to`
-    /// would accept; false (and no calls) when the ray is too long for the grid. The grid is
-    /// built on the first call and kept from then on.
+    /// would accept, and whose filter pairs with the ray's `group` and `mask` (the ray callback's
+    /// first test); false (and no calls) when the ray is too long for the grid. The grid is built
+    /// on the first call and kept from then on.
     template <class F>
-    bool forEachRayCandidate(const btVector3& from, const btVector3& to, F&& f);
+    bool forEachRayCandidate(const btVector3& from, const btVector3& to, int group, int mask, F&& f);
 
 private:
     struct Range {
@@ -44,6 +45,9 @@ private:
         btDbvtProxy* proxy = nullptr;
         Range range;
         uint32_t stamp = 0;
+        // The proxy's filter, at hand: it is fixed from creation (the world re-adds a body to
+        // change it).
+        int group = 0, mask = 0;
     };
     static Range rangeOf(const btVector3& lo, const btVector3& hi, int maxCells);
     static uint64_t cellKey(int x, int z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
@@ -73,7 +77,7 @@ private:
 };
 
 template <class F>
-bool IndexedBroadphase::forEachRayCandidate(const btVector3& from, const btVector3& to, F&& f) {
+bool IndexedBroadphase::forEachRayCandidate(const btVector3& from, const btVector3& to, int group, int mask, F&& f) {
     // The same ray set-up as Bullet's world ray test, so the box test below answers as its walk.
     btVector3 dir = to - from;
     dir.normalize();
@@ -95,6 +99,7 @@ bool IndexedBroadphase::forEachRayCandidate(const btVector3& from, const btVecto
         Entry& e = entries_[static_cast<size_t>(i)];
         if (e.stamp == stamp_) return;
         e.stamp = stamp_;
+        if (!(e.group & mask) || !(group & e.mask)) return;
         // The filed box first (in the entry, at hand): a ray that misses it misses the live one.
         const btVector3 filed[2] = {e.lo, e.hi};
         btScalar tmin = 1.f;
