@@ -13,6 +13,7 @@ void GateRoute::describe(TypeBuilder<GateRoute>& t) {
     t.field("waypoints", &GateRoute::waypoints)
         .field("arrows", &GateRoute::arrows)
         .field("reach", &GateRoute::reach)
+        .field("legReach", &GateRoute::legReach)
         .field("current", &GateRoute::current);
 }
 
@@ -23,7 +24,7 @@ void GateRoute::onBegin() {
 }
 
 namespace {
-// Flat distance from `p` to the leg from `a` to `b`.
+// Flat distance from `p` to the leg from `a` to `b` (to the point `a` when the two are one).
 float toLeg(vec3 p, vec3 a, vec3 b) {
     const vec2 q(p.x, p.z), u(a.x, a.z), v(b.x, b.z);
     const vec2 d = v - u;
@@ -44,7 +45,8 @@ void GateRoute::onFrame() {
             const Object* w = waypoints[static_cast<std::size_t>(i)].get();
             const Object* next = waypoints[static_cast<std::size_t>(i) + 1].get();
             if (!w || !next) continue;
-            if (toLeg(at, w->position(), next->position()) <= reach) {
+            // The leg starts at the waypoint, so near the waypoint is near its leg.
+            if (toLeg(at, w->position(), next->position()) <= std::max(reach, legReach)) {
                 current = i + 1;
                 break;
             }
@@ -55,7 +57,7 @@ void GateRoute::onFrame() {
         const Object* foot = waypoints[static_cast<std::size_t>(last) - 1].get();
         const Object* gate = waypoints[static_cast<std::size_t>(last)].get();
         if (current == last && foot && gate && toLeg(at, foot->position(), gate->position()) > reach &&
-            glm::length(vec2(at.x - gate->position().x, at.z - gate->position().z)) > 2.f * reach)
+            toLeg(at, gate->position(), gate->position()) > 2.f * reach)
             current = last - 1;
     }
     point();

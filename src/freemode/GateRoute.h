@@ -1,7 +1,7 @@
 #pragma once
 // Leads the free-roam arrows along a way a car can drive to the finish gate: a chain of
-// waypoints (round the town's building row, onto the park's straight, up the deck ramp), each
-// passed when the driven vehicle comes within `reach` of it or of the leg that leaves it, seen
+// waypoints (up the park's boulevard, to the deck ramp's foot, the gate), each passed when the
+// driven vehicle comes within `reach` of it or within `legReach` of the leg that leaves it, seen
 // from above. The last waypoint is the gate and is never passed. A car that finds its own way on
 // is not sent back: coming near any later leg passes every waypoint before it. The gate itself
 // is pointed at only from its own leg (the ramp) or close by; elsewhere the arrows lead to the
@@ -19,7 +19,10 @@ class GateRoute : public Component {
 public:
     std::vector<ObjectRef> waypoints;  ///< in driving order; the last is the gate
     std::vector<ObjectRef> arrows;     ///< objects carrying a FollowTarget, turned to the next waypoint
-    float reach = 8.f;                 ///< metres, flat, from a waypoint or its leg at which it counts as passed
+    float reach = 8.f;                 ///< metres, flat, from a waypoint at which it counts as passed
+    /// Metres, flat, from a later leg at which a car counts as on its way there (the waypoints
+    /// before that leg are passed): a car that went round a waypoint wide is not sent back to it.
+    float legReach = 8.f;
     int current = 0;                   ///< index of the waypoint pointed at
 
     void onBegin() override;

@@ -95,6 +95,9 @@ TEST_F(GateRouteTest, ACarThatFindsItsOwnWayOnIsNotSentBack) {
     const vec3 b = route->waypoints[1].get()->position();
     place(glm::mix(a, b, 0.5f) + vec3(0.f, 0.f, -route->reach * 0.5f));
     expectPointedAt(route->waypoints[1].get(), "turned off early, beside the first leg");
+    route->current = 0;  // back at the start of the route
+    place(a + vec3(20.f, 0.f, 0.f) + glm::normalize(b - a) * 10.f);  // 8 m past the boulevard's edge
+    expectPointedAt(route->waypoints[1].get(), "went round the first waypoint wide, on the grass beside the way");
 
     const std::size_t last = route->waypoints.size() - 1;
     const Object* foot = route->waypoints[last - 1].get();
