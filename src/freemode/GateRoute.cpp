@@ -14,6 +14,7 @@ void GateRoute::describe(TypeBuilder<GateRoute>& t) {
         .field("arrows", &GateRoute::arrows)
         .field("reach", &GateRoute::reach)
         .field("legReach", &GateRoute::legReach)
+        .field("backFoot", &GateRoute::backFoot)
         .field("current", &GateRoute::current);
 }
 
@@ -40,6 +41,12 @@ void GateRoute::onFrame() {
     const int last = static_cast<int>(waypoints.size()) - 1;
     if (car && last > 0) {
         const vec3 at = car->position();
+        const Object* foot = waypoints[static_cast<std::size_t>(last) - 1].get();
+        const Object* gate = waypoints[static_cast<std::size_t>(last)].get();
+        const Object* back = backFoot.get();
+        // On the far ramp's leg: as good as on the last leg.
+        const bool onBackLeg = back && gate && toLeg(at, back->position(), gate->position()) <= reach;
+        if (onBackLeg) current = last;
         // Near a waypoint, or already on the leg after it (a car that cut the corner): on to the next.
         for (int i = last - 1; i >= current; --i) {
             const Object* w = waypoints[static_cast<std::size_t>(i)].get();
@@ -51,12 +58,10 @@ void GateRoute::onFrame() {
                 break;
             }
         }
-        // The gate stands on a deck that only its ramp leads up to: a car that has left the ramp's
-        // leg (beside the deck, behind it, back down the park) is led to the ramp's foot again,
-        // since a straight line from there to the gate would run into the deck's side.
-        const Object* foot = waypoints[static_cast<std::size_t>(last) - 1].get();
-        const Object* gate = waypoints[static_cast<std::size_t>(last)].get();
-        if (current == last && foot && gate && toLeg(at, foot->position(), gate->position()) > reach &&
+        // The gate stands on a deck that only its ramps lead up to: a car that has left their legs
+        // (beside the deck, back down the park) is led to the ramp's foot again, since a straight
+        // line from there to the gate would run into the deck's side.
+        if (current == last && foot && gate && !onBackLeg && toLeg(at, foot->position(), gate->position()) > reach &&
             toLeg(at, gate->position(), gate->position()) > 2.f * reach)
             current = last - 1;
     }

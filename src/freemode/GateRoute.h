@@ -4,8 +4,8 @@
 // driven vehicle comes within `reach` of it or within `legReach` of the leg that leaves it, seen
 // from above. The last waypoint is the gate and is never passed. A car that finds its own way on
 // is not sent back: coming near any later leg passes every waypoint before it. The gate itself
-// is pointed at only from its own leg (the ramp) or close by; elsewhere the arrows lead to the
-// ramp's foot, the waypoint before it.
+// is pointed at only from its own leg (the ramp), from the leg of a ramp beyond it (`backFoot`)
+// or close by; elsewhere the arrows lead to the ramp's foot, the waypoint before it.
 #include <cstddef>
 #include <vector>
 
@@ -23,6 +23,9 @@ public:
     /// Metres, flat, from a later leg at which a car counts as on its way there (the waypoints
     /// before that leg are passed): a car that went round a waypoint wide is not sent back to it.
     float legReach = 8.f;
+    /// Optional: the foot of a second ramp up to the gate's deck, from beyond the gate. A car
+    /// within `reach` of its leg is pointed at the gate as from the last leg.
+    ObjectRef backFoot;
     int current = 0;                   ///< index of the waypoint pointed at
 
     void onBegin() override;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../platform/core/CoreFixture.h"
@@ -60,6 +61,14 @@ protected:
         for (const ObjectRef& o : route->waypoints) w.push_back(o.get()->position());
         return w;
     }
+    /// Every leg the arrows lead along: the way's, and the far ramp's up to the gate.
+    std::vector<std::pair<vec3, vec3>> legs() const {
+        const std::vector<vec3> w = way();
+        std::vector<std::pair<vec3, vec3>> l;
+        for (std::size_t i = 0; i + 1 < w.size(); ++i) l.emplace_back(w[i], w[i + 1]);
+        if (const Object* back = route->backFoot.get()) l.emplace_back(back->position(), gate->position());
+        return l;
+    }
     std::string gateMetres() const {
         return "GATE " + std::to_string(std::lround(glm::length(gate->position() - car->position()))) + " m";
     }
@@ -107,9 +116,10 @@ TEST_F(GateRouteTest, ACarThatFindsItsOwnWayOnIsNotSentBack) {
     expectPointedAt(foot, "driving back to the start: on to the ramp's foot, which lies the same way");
 }
 
-// Past the ramp's foot the arrow points at the gate only from the ramp's leg or the deck: from
-// beside or behind the deck a straight line to the gate would end at the deck's side.
-TEST_F(GateRouteTest, TheGateIsPointedAtOnlyFromItsRampOrItsDeck) {
+// Past the ramp's foot the arrow points at the gate only from the legs of the deck's two ramps
+// or from the deck: from beside the deck a straight line to the gate would end at its side.
+TEST_F(GateRouteTest, TheGateIsPointedAtOnlyFromItsRampsOrItsDeck) {
+    ASSERT_TRUE(route->backFoot.get()) << "the deck has a ramp beyond the gate too";
     const std::size_t last = route->waypoints.size() - 1;
     const Object* foot = route->waypoints[last - 1].get();
     const vec3 g = gate->position(), f = foot->position();
@@ -123,7 +133,8 @@ TEST_F(GateRouteTest, TheGateIsPointedAtOnlyFromItsRampOrItsDeck) {
         {g + along * 5.f, gate, "on the deck past the gate line"},
         {glm::mix(f, g, 0.6f) + across * 20.f, foot, "in the corner beside the ramp, under the deck's side"},
         {glm::mix(f, g, 0.6f) - across * 20.f, foot, "in the corner on the other side"},
-        {g + along * 40.f, foot, "behind the deck"},
+        {g + along * 40.f, gate, "behind the deck, at the foot of its far ramp"},
+        {g + along * 30.f + across * 25.f, foot, "behind the deck, off to the side"},
         {glm::mix(f, g, 0.5f) + across * 3.f, gate, "back on the ramp, a little off its middle"},
     };
     place(f);
@@ -161,41 +172,50 @@ bool grass(const Object& o) {
         if (const MeshRenderer* r = c->getComponent<MeshRenderer>(); r && r->texture == "grass") return true;
     return false;
 }
-}  // namespace
 
-// A car that holds to the arrow stays on road the whole way and meets nothing that stops it: a
-// strip as wide as a car and some room on either side of every leg is paved and rises or falls
-// only as a ramp does, so no kerb, kicker side, post, lamp, wall or fixed prop stands in it.
-// Props a car knocks aside (dynamic bodies) may stand in the way.
-TEST_F(GateRouteTest, EveryLegIsPavedAndClearACarWideOnEitherSide) {
-    const std::vector<vec3> way = this->way();
+// Where a car driven straight from `from` to `to` would leave the road or meet something that
+// stops it, seen by rays from above across a strip a car wide with some room on either side;
+// empty when nowhere. The surface may rise or fall only as a ramp does, so a kerb, kicker side,
+// post, lamp, wall or fixed prop in the strip is found. Props a car knocks aside (dynamic bodies)
+// are not in the rays' way.
+std::string blockedBetween(vec3 from, vec3 to) {
     constexpr float kHalfWidth = 2.5f, kStep = 0.5f, kMaxRise = 0.15f;  // metres; a ramp climbs 0.09 a step
-    const uint32_t solid = layers::Kinematic | layers::Static;
-    int samples = 0;
-    for (std::size_t i = 0; i + 1 < way.size(); ++i) {
-        const vec3 a(way[i].x, 0.f, way[i].z), b(way[i + 1].x, 0.f, way[i + 1].z);
-        const float length = glm::length(b - a);
-        const vec3 along = (b - a) / length, across(along.z, 0.f, -along.x);
-        for (float side = -kHalfWidth; side <= kHalfWidth + 1e-3f; side += kStep) {
-            float last = 0.f;
-            for (float s = 0.f; s <= length; s += kStep) {
-                const vec3 p = a + along * s + across * side;
-                RaycastHit hit;
-                ASSERT_TRUE(Physics::raycast(p + vec3(0.f, 60.f, 0.f), vec3(0.f, -1.f, 0.f), 80.f, hit, solid))
-                    << "leg " << i << ": nothing under x " << p.x << " z " << p.z;
-                const Object* under = hit.object();
-                ASSERT_TRUE(under);
-                ASSERT_FALSE(grass(*under)) << "leg " << i << " leaves the road at x " << p.x << " z " << p.z;
-                if (s > 0.f) {
-                    ASSERT_LE(std::abs(hit.point.y - last), kMaxRise)
-                        << "leg " << i << " meets " << under->path() << " at x " << p.x << " z " << p.z;
-                }
-                last = hit.point.y;
-                ++samples;
-            }
+    const vec3 a(from.x, 0.f, from.z), b(to.x, 0.f, to.z);
+    const float length = glm::length(b - a);
+    const vec3 along = (b - a) / length, across(along.z, 0.f, -along.x);
+    for (float side = -kHalfWidth; side <= kHalfWidth + 1e-3f; side += kStep) {
+        float last = 0.f;
+        for (float s = 0.f; s <= length; s += kStep) {
+            const vec3 p = a + along * s + across * side;
+            const std::string at = " at x " + std::to_string(p.x) + " z " + std::to_string(p.z);
+            RaycastHit hit;
+            if (!Physics::raycast(p + vec3(0.f, 60.f, 0.f), vec3(0.f, -1.f, 0.f), 80.f, hit,
+                                  layers::Kinematic | layers::Static) || !hit.object())
+                return "nothing under it" + at;
+            if (grass(*hit.object())) return "leaves the road" + at;
+            if (s > 0.f && std::abs(hit.point.y - last) > kMaxRise) return "meets " + hit.object()->path() + at;
+            last = hit.point.y;
         }
     }
-    EXPECT_GT(samples, 1000);
+    return {};
+}
+}  // namespace
+
+// A car that holds to the arrow stays on road the whole way and meets nothing that stops it.
+TEST_F(GateRouteTest, EveryLegIsPavedAndClearACarWideOnEitherSide) {
+    const std::vector<std::pair<vec3, vec3>> legs = this->legs();
+    EXPECT_GE(legs.size(), 4u);
+    for (std::size_t i = 0; i < legs.size(); ++i)
+        EXPECT_EQ(blockedBetween(legs[i].first, legs[i].second), "") << "leg " << i;
+}
+
+// The stunt lane beside the boulevard, driven straight up its middle at any speed, goes up each
+// kicker, over a table as high and down the landing: no gap whose far wall stops a slow car.
+TEST_F(GateRouteTest, TheStuntLaneRisesAndFallsOnlyAsRampsDo) {
+    const Object* lane = world().findByPath("Park/Road/StuntLane");
+    ASSERT_TRUE(lane);
+    const vec3 half(0.f, 0.f, lane->localScale().z * 0.5f - 1.f);
+    EXPECT_EQ(blockedBetween(lane->position() - half, lane->position() + half), "");
 }
 
 }  // namespace
