@@ -27,6 +27,9 @@ protected:
         Input::reset();
         Input::setMode("keyboard");
         keys::TutorialDone.write(1);
+        load();
+    }
+    void load() {
         ASSERT_TRUE(SceneManager::get().loadNow("FreeMode").ok());
         frames(2);
         const FreeModeGameManager* m = FreeModeGameManager::instance.get();
@@ -63,6 +66,31 @@ protected:
     VehicleController* v = nullptr;
     Rigidbody* rb = nullptr;
 };
+
+// Nitro to top speed on open grass, then the keys' full lock: the car turns, it does not roll.
+TEST_F(FreeRoamContactTest, NitroOnFlatGrassWithFullLockStaysOnItsWheels) {
+    for (const char* key : {"left", "right"}) {
+        load();  // a full nitro bar
+        place({-250.f, 0.6f, -130.f}, 0.f, 0.f);
+        hold("up", true);
+        Component* nitro = car->getComponent("VehicleNitro");
+        ASSERT_TRUE(nitro && nitro->callMethod("NitroButtonClickedDown1"));
+        float lowest = 1.f, fastest = 0.f, turned = 0.f, last = car->eulerAngles().y;
+        for (float t = 0.f; t < 7.f; t += 0.02f) {
+            if (t > 4.f) hold(key, true);
+            test::engine().frame(0.02f);
+            lowest = std::min(lowest, car->up().y);
+            fastest = std::max(fastest, v->speed());
+            turned += std::fabs(deltaAngle(last, car->eulerAngles().y));
+            last = car->eulerAngles().y;
+        }
+        hold(key, false);
+        hold("up", false);
+        EXPECT_GT(fastest, 150.f * kKmh) << key << ": the nitro pushed";
+        EXPECT_GT(turned, 20.f) << key << ": it turned";
+        EXPECT_GT(lowest, 0.9f) << key << ": on its wheels";
+    }
+}
 
 TEST_F(FreeRoamContactTest, AtRestDownReversesWithinAFewTenths) {
     place({200.f, 0.6f, 100.f}, 90.f, 0.f);
