@@ -108,5 +108,26 @@ TEST_F(InterpolationTest, AMoveWhileShownIsATeleportTheNextStepTakes) {
     EXPECT_NEAR(o->position().x, 50.f + 10.f * kStep, 1e-3f) << "the step took the move and glides on from there";
 }
 
+// Frames come faster than steps, so a body can be drawn before its first step, or after a
+// teleport made between steps: it is shown where it stands (a new body was drawn on the way from
+// the world's origin, 30 m off for a car placed at the free-roam start).
+TEST_F(InterpolationTest, ABodyNewOrTeleportedBetweenStepsIsShownWhereItStands) {
+    Object* o = ball("Late", {40, 10, -30});
+    rbOf(o)->useGravity = false;
+    auto* probe = o->addComponent<LateProbe>();
+    RaycastHit hit;
+    Physics::raycast({40, 20, -30}, {0, -1, 0}, 20.f, hit);  // a query builds the body at once
+    test::engine().frame(0.01f);  // half a step: no step yet
+    ASSERT_FALSE(probe->seen.empty());
+    EXPECT_NEAR(glm::length(probe->seen.back() - vec3(40, 10, -30)), 0.f, 1e-4f) << "new";
+
+    steps(2);
+    test::engine().frame(0.01f);
+    o->setPosition({-20, 10, 5});
+    PhysicsWorld::get().teleport(*PhysicsWorld::get().bodyOf(*o->getComponent<Collider>()));
+    test::engine().frame(0.005f);  // no step in this frame either
+    EXPECT_NEAR(glm::length(probe->seen.back() - vec3(-20, 10, 5)), 0.f, 1e-4f) << "teleported";
+}
+
 }  // namespace
 }  // namespace kerb::test
