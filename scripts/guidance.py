@@ -52,10 +52,13 @@ def unit(a, b):
 
 # How a turn is drawn: the far-side row (metres past the turn point), the legs of the painted
 # curve in and out of it, the sizes of the signs, and the road's height (None: the route's own).
-CAR = {"far_row": 8.5, "leg": 9.0, "sign": 1.4, "row": 1.2, "road": None}
+# A car level's far row stands on a rail across the end of a T (no road on ahead), so a car that
+# misses the turn is stopped there instead of driving on through the signs.
+CAR = {"far_row": 8.5, "leg": 9.0, "sign": 1.4, "row": 1.2, "road": None, "barrier": 14.0}
 # Buses: the curve spans the paved junction (18 m from its middle) and the far row stands at its
 # edge; the town's roads are flat, the routes run above them.
-BUS = {"far_row": 19.0, "leg": 16.0, "sign": 2.0, "row": 1.6, "road": 0.0}
+BUS = {"far_row": 19.0, "leg": 16.0, "sign": 2.0, "row": 1.6, "road": 0.0, "barrier": None}
+BARRIER_BEHIND = 0.6  # metres from the far row's posts back to the rail's centre line
 
 
 def route(level):
@@ -118,6 +121,24 @@ def counter():
         n += 1
 
 
+def on_road(level, q):
+    """Whether the ground point q lies on one of the level's straight pieces or crossings."""
+    road = next((c for c in level["children"] if c.get("name") == "Road"), {"children": []})["children"]
+    for c in road:
+        if c.get("prefab") not in ("road/straight", "road/crossing"):
+            continue
+        p = c.get("position", [0, 0, 0])
+        yaw = math.radians(float(c.get("rotation", [0, 0, 0])[1]))
+        sx, _, sz = c.get("scale", [1, 1, 1])
+        hw, hl = (6.0 * sx, 0.5 * sz) if c["prefab"] == "road/straight" else (6.0, 6.0)
+        dx, dz = q[0] - p[0], q[2] - p[2]
+        lx = dx * math.cos(yaw) - dz * math.sin(yaw)
+        lz = dx * math.sin(yaw) + dz * math.cos(yaw)
+        if abs(lx) <= hw and abs(lz) <= hl:
+            return True
+    return False
+
+
 def guidance(level):
     pts = route(level)
     look = BUS if "AutopilotRoute" in {c.get("name") for c in level["children"]} else CAR
@@ -127,7 +148,7 @@ def guidance(level):
     for i in range(1, len(pts) - 1):
         turns.append(wrap(heading(pts[i], pts[i + 1]) - heading(pts[i - 1], pts[i])))
     signs, paint = [], []
-    sn, an = counter(), counter()
+    sn, an, bn = counter(), counter(), counter()
     i = 0
     while i < len(turns):
         t = turns[i]
@@ -146,6 +167,16 @@ def guidance(level):
             for k in (-3.5, 0.0, 3.5):
                 q = [p[0] + din[0] * fr + side[0] * k, p[1], p[2] + din[1] * fr + side[1] * k]
                 signs.append(chevron(f"Sign{next(sn)}", q, yin, right, look["row"]))
+            if look["barrier"]:
+                q = [p[0] + din[0] * (fr + BARRIER_BEHIND), p[1], p[2] + din[1] * (fr + BARRIER_BEHIND)]
+                # Only at the end of a T: no road on ahead, and the rail clear of every road
+                # piece (the way out included) by a metre.
+                half = look["barrier"] / 2
+                along = [[q[0] + side[0] * t + din[0] * b, 0, q[2] + side[1] * t + din[1] * b]
+                         for t in [half * (i / 10 - 1) for i in range(21)] for b in (-1.0, 1.0)]
+                ahead = [p[0] + din[0] * (fr + 4), p[1], p[2] + din[1] * (fr + 4)]
+                if not on_road(level, ahead) and not any(on_road(level, a) for a in along):
+                    signs.append(obj("road/rail", f"Barrier{next(bn)}", q, yin + 90.0, [1, 1, look["barrier"]]))
             # Arrows: the last stretch in, a curve through the crossing, on past it.
             leg = look["leg"]
             a = [p[0] - din[0] * leg, p[1], p[2] - din[1] * leg]

@@ -1,0 +1,83 @@
+// The roadside of the career's city levels as a driver meets it: a car that misses the turn at
+// the end of a T is stopped by the rail behind the chevrons (it used to drive on through them).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../platform/core/CoreFixture.h"
+#include "platform/input/Input.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "state/Keys.h"
+
+namespace kerb::test {
+namespace {
+
+class CityRoadsideTest : public ShippedScenesTest {
+protected:
+    void TearDown() override {
+        Input::reset();
+        ShippedScenesTest::TearDown();
+    }
+    /// Career level `level` from its start, the count over.
+    static Object* start(int level) {
+        keys::modeSelect.write(1);
+        keys::Level.write(level);
+        keys::info.write(1);
+        EXPECT_TRUE(SceneManager::get().loadNow("GamePlay").ok());
+        frames(60 * 4);
+        return world().findByPath("Routes/Level" + std::to_string(level));
+    }
+    /// Children of `parent` whose names start with `prefix`.
+    static std::vector<Object*> named(Object* parent, const std::string& prefix) {
+        std::vector<Object*> out;
+        if (parent)
+            for (size_t k = 0; k < parent->childCount(); ++k)
+                if (parent->child(k)->name().rfind(prefix, 0) == 0) out.push_back(parent->child(k));
+        return out;
+    }
+    /// Ground distance (x, z) from `p` to the box collider of a road piece.
+    static float distanceToPiece(const Object& piece, vec3 p) {
+        const auto* box = piece.getComponent<BoxCollider>();
+        if (!box) return 1e9f;
+        const vec3 local = vec3(glm::inverse(piece.localToWorld()) * vec4(p, 1.f)) - box->center;
+        const vec3 scale = piece.lossyScale();
+        const float ox = std::max(std::abs(local.x) - box->size.x / 2.f, 0.f) * scale.x;
+        const float oz = std::max(std::abs(local.z) - box->size.z / 2.f, 0.f) * scale.z;
+        return std::hypot(ox, oz);
+    }
+    static void driveFrom(Object* car, vec3 at, vec3 along, float speed) {
+        car->setPosition(at + vec3(0.f, 0.4f, 0.f));
+        car->setEulerAngles({0.f, glm::degrees(std::atan2(along.x, along.z)), 0.f});
+        car->getComponent<Rigidbody>()->setVelocity(along * speed);
+        car->getComponent<Rigidbody>()->setAngularVelocity(vec3(0.f));
+        Input::setKey("up", true);
+    }
+};
+
+TEST_F(CityRoadsideTest, ACarThatMissesTheTurnAtTheEndOfATIsStoppedByTheRailBehindTheSigns) {
+    for (int level : {2, 4, 7}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Object* route = start(level);
+        ASSERT_TRUE(route);
+        const std::vector<Object*> rails = named(route->findChild("Guidance/Signs"), "Barrier");
+        ASSERT_FALSE(rails.empty()) << "every city level here ends a T in its route";
+        Object* car = world().findWithTag("Player");
+        ASSERT_TRUE(car);
+        for (Object* rail : rails) {
+            SCOPED_TRACE(rail->name());
+            // The rail runs across the way the route came in: that way is its left.
+            const vec3 in = -rail->right();
+            driveFrom(car, rail->position() - in * 25.f, in, 14.f);
+            frames(60 * 3);
+            Input::setKey("up", false);
+            EXPECT_LT(glm::dot(car->position() - rail->position(), in), -1.f) << "stopped on the road's side";
+            EXPECT_LT(glm::length(car->getComponent<Rigidbody>()->velocity()), 3.f);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kerb::test
