@@ -1,5 +1,7 @@
 // The roadside of the career's city levels as a driver meets it: a car that misses the turn at
-// the end of a T is stopped by the rail behind the chevrons (it used to drive on through them).
+// the end of a T is stopped by the rail behind the chevrons (it used to drive on through them),
+// and the lamp posts stand back on the pavement, so a car running wide passes them instead of
+// stopping dead against one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,6 +79,31 @@ TEST_F(CityRoadsideTest, ACarThatMissesTheTurnAtTheEndOfATIsStoppedByTheRailBehi
             EXPECT_LT(glm::length(car->getComponent<Rigidbody>()->velocity()), 3.f);
         }
     }
+}
+
+TEST_F(CityRoadsideTest, LampPostsStandBackOnThePavementAndACarRunningWidePassesThem) {
+    for (int level : {1, 2, 4, 7, 10}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Object* route = start(level);
+        ASSERT_TRUE(route);
+        const std::vector<Object*> pieces = named(route->findChild("Road"), "");
+        const std::vector<Object*> lamps = named(route->findChild("Props"), "Lamp");
+        ASSERT_FALSE(lamps.empty());
+        for (Object* lamp : lamps) {
+            float nearest = 1e9f;
+            for (Object* piece : pieces) nearest = std::min(nearest, distanceToPiece(*piece, lamp->position()));
+            EXPECT_GT(nearest, 3.f) << lamp->name() << ": a car a metre off the road meets it";
+        }
+    }
+    // Level 2's first street, the car a metre out on the pavement: past two lamps at speed.
+    start(2);
+    Object* car = world().findWithTag("Player");
+    ASSERT_TRUE(car);
+    driveFrom(car, {7.f, 0.f, -20.f}, {0.f, 0.f, 1.f}, 14.f);
+    frames(60 * 4);
+    Input::setKey("up", false);
+    EXPECT_GT(car->position().z, 45.f) << "past the lamps at z 8 and 38";
+    EXPECT_GT(glm::length(car->getComponent<Rigidbody>()->velocity()), 10.f) << "and not slowed by one";
 }
 
 }  // namespace
