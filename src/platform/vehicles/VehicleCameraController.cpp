@@ -38,10 +38,15 @@ void VehicleCameraController::onLateFrame() {
                 wantedHeading = glm::degrees(std::atan2(v.x, v.z));
         }
     }
-    const float heading = object().eulerAngles().y;
+    // A new target (the first of a run included) is picked up behind it at once: the scene's
+    // camera pose is no view to swing in from.
+    const bool first = followed_ != t;
+    followed_ = t;
+    if (first) pull_.reset();
+    const float heading = first ? wantedHeading : object().eulerAngles().y;
     const float newHeading = heading + deltaAngle(heading, wantedHeading) * std::clamp(s.rotationDamping * dt, 0.f, 1.f);
     const float wantedHeight = tp.y + s.height;
-    const float y = object().position().y;
+    const float y = first ? wantedHeight : object().position().y;
     const float newHeight = y + (wantedHeight - y) * std::clamp(s.heightDamping * dt, 0.f, 1.f);
 
     const float h = glm::radians(newHeading);

@@ -59,6 +59,7 @@ public:
 
 private:
     CameraPull pull_;
+    const Object* followed_ = nullptr;  // what the last step followed (only compared)
 };
 
 }  // namespace kerb
