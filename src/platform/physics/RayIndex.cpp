@@ -1,5 +1,6 @@
 #include "platform/physics/RayIndex.h"
 
+#include <bit>
 #include <cmath>
 
 namespace kerb {
@@ -74,7 +75,7 @@ void IndexedBroadphase::link(int i) {
         return;
     }
     for (int x = r.x0; x <= r.x1; ++x)
-        for (int z = r.z0; z <= r.z1; ++z) cells_[cellKey(x, z)].push_back(i);
+        for (int z = r.z0; z <= r.z1; ++z) cells_.add(cellKey(x, z), i);
 }
 
 void IndexedBroadphase::unlink(int i) {
@@ -92,11 +93,78 @@ void IndexedBroadphase::unlink(int i) {
         return;
     }
     for (int x = r.x0; x <= r.x1; ++x)
-        for (int z = r.z0; z <= r.z1; ++z)
-            if (auto it = cells_.find(cellKey(x, z)); it != cells_.end()) {
-                take(it->second);
-                if (it->second.empty()) cells_.erase(it);
-            }
+        for (int z = r.z0; z <= r.z1; ++z) cells_.remove(cellKey(x, z), i);
+}
+
+// ---- the cell table ----
+
+const IndexedBroadphase::Cells::Slot* IndexedBroadphase::Cells::find(uint64_t key) const {
+    if (slots_.empty()) return nullptr;
+    const size_t m = slots_.size() - 1;
+    for (size_t i = home(key);; i = (i + 1) & m) {
+        const Slot& s = slots_[i];
+        if (s.count < 0) return nullptr;
+        if (s.key == key) return &s;
+    }
+}
+
+void IndexedBroadphase::Cells::add(uint64_t key, int entry) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const size_t m = slots_.size() - 1;
+    size_t i = home(key);
+    while (slots_[i].count >= 0 && slots_[i].key != key) i = (i + 1) & m;
+    Slot& s = slots_[i];
+    if (s.count < 0) {
+        s.key = key;
+        s.count = 0;
+        ++used_;
+    }
+    if (s.count < kInline)
+        s.first[s.count] = entry;
+    else
+        s.more.push_back(entry);
+    ++s.count;
+}
+
+void IndexedBroadphase::Cells::remove(uint64_t key, int entry) {
+    if (slots_.empty()) return;
+    const size_t m = slots_.size() - 1;
+    size_t i = home(key);
+    while (slots_[i].count >= 0 && slots_[i].key != key) i = (i + 1) & m;
+    Slot& s = slots_[i];
+    if (s.count < 0) return;
+    // The last entry takes the place of the one that goes.
+    auto at = [&s](int k) -> int& { return k < kInline ? s.first[k] : s.more[static_cast<size_t>(k - kInline)]; };
+    int k = 0;
+    while (k < s.count && at(k) != entry) ++k;
+    if (k == s.count) return;
+    at(k) = at(s.count - 1);
+    if (s.count > kInline) s.more.pop_back();
+    if (--s.count > 0) return;
+    // An empty cell leaves the table; the slots after it that probed past it move back.
+    --used_;
+    for (size_t j = (i + 1) & m; slots_[j].count >= 0; j = (j + 1) & m) {
+        const size_t h = home(slots_[j].key);
+        const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+        if (stays) continue;
+        slots_[i] = std::move(slots_[j]);
+        i = j;
+    }
+    slots_[i] = Slot{};
+}
+
+void IndexedBroadphase::Cells::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    const size_t size = std::max<size_t>(64, old.size() * 2);
+    slots_.assign(size, Slot{});
+    shift_ = 64 - std::countr_zero(size);
+    const size_t m = size - 1;
+    for (Slot& s : old) {
+        if (s.count < 0) continue;
+        size_t i = home(s.key);
+        while (slots_[i].count >= 0) i = (i + 1) & m;
+        slots_[i] = std::move(s);
+    }
 }
 
 int IndexedBroadphase::entryOf(btDbvtProxy* proxy) const {

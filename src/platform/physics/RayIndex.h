@@ -8,7 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 namespace kerb {
@@ -51,9 +51,33 @@ private:
     };
     static Range rangeOf(const btVector3& lo, const btVector3& hi, int maxCells);
     static uint64_t cellKey(int x, int z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
+
+    // The cells that hold entries, open-addressed: a lookup is one probe into a flat array, and a
+    // cell's first few entries sit in its slot (a node map costs a bucket, a node and the list,
+    // each a cache miss once the scene outgrows the cache).
+    class Cells {
+    public:
+        static constexpr int kInline = 7;  // a slot is one cache line
+        struct alignas(64) Slot {
+            uint64_t key = 0;
+            int count = -1;  // entries in the cell; -1 for an empty slot
+            int first[kInline] = {};
+            std::vector<int> more;
+        };
+        const Slot* find(uint64_t key) const;
+        void add(uint64_t key, int entry);
+        void remove(uint64_t key, int entry);
+
+    private:
+        size_t home(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+        void grow();
+        std::vector<Slot> slots_;  // a power of two long, at most half full
+        size_t used_ = 0;
+        int shift_ = 64;
+    };
+
     void enable();
     void place(btDbvtProxy* proxy);
-    void unplace(int entry);
     void link(int entry);
     void unlink(int entry);
     void drop(btDbvtProxy* proxy);
@@ -72,7 +96,7 @@ private:
     uint32_t stamp_ = 0;
     std::vector<Entry> entries_;
     std::vector<int> free_;
-    std::unordered_map<uint64_t, std::vector<int>> cells_;
+    Cells cells_;
     std::vector<int> large_;
 };
 
@@ -117,8 +141,10 @@ void IndexedBroadphase::forEachFiled(const Range& r, F&& visit) {
     for (int i : large_) visit(i);
     for (int x = r.x0; x <= r.x1; ++x)
         for (int z = r.z0; z <= r.z1; ++z)
-            if (auto it = cells_.find(cellKey(x, z)); it != cells_.end())
-                for (int i : it->second) visit(i);
+            if (const Cells::Slot* c = cells_.find(cellKey(x, z))) {
+                for (int k = 0, n = std::min(c->count, Cells::kInline); k < n; ++k) visit(c->first[k]);
+                for (int i : c->more) visit(i);
+            }
 }
 
 }  // namespace kerb
