@@ -24,6 +24,8 @@ void FinalGameOver::describe(TypeBuilder<FinalGameOver>& t) {
         .field("loading", &FinalGameOver::loading)
         .field("earningTxt", &FinalGameOver::earningTxt)
         .field("timeTxt", &FinalGameOver::timeTxt)
+        .field("timeRow", &FinalGameOver::timeRow)
+        .field("completeTitle", &FinalGameOver::completeTitle)
         .field("dialog", &FinalGameOver::dialog)
         .field("levelCompleteClip", &FinalGameOver::levelCompleteClip)
         .field("CrashClip", &FinalGameOver::CrashClip)
@@ -46,8 +48,14 @@ void setLabel(const ObjectRef& o, std::string s) {
 }
 }  // namespace
 
+bool FinalGameOver::fromFreeRoam() { return keys::PlayedScene.read() == scenes::FreeMode; }
+
+std::string_view FinalGameOver::replayScene() const { return freeRoam_ ? scenes::FreeMode : scenes::GamePlay; }
+
 void FinalGameOver::onCreate() {
-    if (keys::Level.read() == kLastLevel) setShown(next, false);
+    freeRoam_ = fromFreeRoam();
+    // After free roam NEXT is another run, whatever career level is stored.
+    if (!freeRoam_ && keys::Level.read() == kLastLevel) setShown(next, false);
 }
 
 void FinalGameOver::onBegin() {
@@ -60,6 +68,10 @@ void FinalGameOver::onBegin() {
     else
         keys::TotalEarning.write(static_cast<int>(total));
     setLabel(timeTxt, " " + std::to_string(keys::Time.read()) + " Sec");
+    if (freeRoam_) {
+        setShown(timeRow.get() ? timeRow : timeTxt, false);
+        if (Text* t = completeTitle.get()) t->text = "RUN COMPLETE";
+    }
     setLabel(earningTxt, std::to_string(earning));
     const std::string outcome = keys::GameOver.read();
     if (outcome == keys::GameOverKey::crash) {
@@ -73,16 +85,18 @@ void FinalGameOver::onBegin() {
     if (outcome == keys::GameOverKey::levelComplete) {
         AchievementsLeaderboard::request(&AchievementsLeaderboard::SubmitLeaderboard, 0);
         playCompleteSound();
+        setShown(levelComplete, true);
+        // The stored "Level" is the last career level chosen, not what was just driven.
+        if (freeRoam_) return;
         const int level = keys::Level.read();
         const int unlocked = keys::UnlockedLevel.read();
         if (unlocked == level && unlocked < std::numeric_limits<int>::max()) keys::UnlockedLevel.write(unlocked + 1);
-        if (level % 3 == 0 && keys::RateUs.read() == 0) {
+        if (level > 0 && level % 3 == 0 && keys::RateUs.read() == 0) {
             setShown(dialog, true);
             keys::Rateus.write(1);
         }
         if (level == 1) AchievementsLeaderboard::request(&AchievementsLeaderboard::SubmitAchievement, 0);
         else if (level == 5) AchievementsLeaderboard::request(&AchievementsLeaderboard::SubmitAchievement, 1);
-        setShown(levelComplete, true);
     }
 }
 
@@ -95,22 +109,24 @@ void FinalGameOver::Restart() {
 
 Routine FinalGameOver::Wait() {
     co_await wait(2.0);
-    SceneManager::get().loadScene(scenes::GamePlay);
+    SceneManager::get().loadScene(replayScene());
 }
 
 void FinalGameOver::Next() {
     playclickSound();
     AdsManager::request(&AdsManager::ShowFacebook_Applovin);
-    const int level = keys::Level.read();
-    if (level > kLastLevel - 1) return;
+    if (!freeRoam_) {
+        const int level = keys::Level.read();
+        if (level > kLastLevel - 1) return;
+        keys::Level.write(level + 1);
+    }
     setShown(loading, true);
-    keys::Level.write(level + 1);
     startRoutine(Wait2());
 }
 
 Routine FinalGameOver::Wait2() {
     co_await wait(2.0);
-    SceneManager::get().loadSceneAsync(scenes::GamePlay);
+    SceneManager::get().loadSceneAsync(replayScene());
 }
 
 void FinalGameOver::mainMenu() {
@@ -129,6 +145,8 @@ void FinalGameOver::rateusnow() {
     playclickSound();
     Application::openLink("links.store");
     keys::RateUs.write(1);
+    // The main menus ask until this is set: a player who rated here is not asked there again.
+    keys::AlreadyRated.write(1);
     setShown(dialog, false);
 }
 

@@ -4,6 +4,10 @@
 // completed level also unlocks the next one, reports to the game services and, on every third
 // level, offers to rate the game. Restart, next and menu each show the loading panel, request an
 // interstitial and change scene 2 seconds later.
+//
+// A free-roam run ("PlayedScene" "FreeMode") is no career level: it shows no time (free roam
+// runs no clock, and "Time" still holds a career level's), unlocks, rates and reports no level,
+// and RESTART and NEXT both start another free-roam run.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +28,8 @@ public:
     ObjectRef loading;
     ObjectRef earningTxt;     ///< carries the earning label
     ObjectRef timeTxt;        ///< carries the time label
+    ObjectRef timeRow;        ///< the time label's row, hidden after a free-roam run
+    Ref<Text> completeTitle;  ///< the complete panel's title
     ObjectRef dialog;         ///< the rate dialog (rateusnow / rateuslater)
     AudioClip levelCompleteClip;
     AudioClip CrashClip;
@@ -37,6 +43,9 @@ public:
 
     /// The career's last level: there is no next one after it.
     static constexpr int kLastLevel = 10;
+
+    /// The stored outcome came from a free-roam run, not from a career level.
+    static bool fromFreeRoam();
 
     void onCreate() override;
     void onBegin() override;
@@ -57,6 +66,10 @@ private:
     Routine Wait();
     Routine Wait1();
     Routine Wait2();
+    /// Where RESTART and NEXT lead: "FreeMode" after a free-roam run, else "GamePlay".
+    std::string_view replayScene() const;
+
+    bool freeRoam_ = false;  // read once at creation: the buttons act on the run that ended
 };
 
 }  // namespace kerb

@@ -85,15 +85,15 @@ void HudCameraScript::onCreate() {
     hide(controls);
     const int mode = keys::modeSelect.read();
     hide(nitroGauge);
-    if (mode == keys::ModeSelectKey::freeDriving) {
-        show(env2);
-        hide(loaderspawnobj);
-        hide(Loading);
-        show(nitrobutton);
-        show(nitroGauge);
-        hide(timerPanel);  // no clock runs: a still "0 Sec" would only puzzle
-    }
+    if (mode == keys::ModeSelectKey::freeDriving) startFreeDriving();
     if (mode == keys::ModeSelectKey::career) LStart();
+    // No level to build (nothing chosen, or a level this scene has no route for) would leave
+    // the car falling through an empty world: drive in the free-driving world instead.
+    if (mode != keys::ModeSelectKey::freeDriving && (mode != keys::ModeSelectKey::career || noRoute_)) {
+        Log::line(fmt::format("GamePlay has no level to build (modeSelect {}, Level {}): free driving instead", mode,
+                              keys::Level.read()));
+        startFreeDriving();
+    }
     // Every start hides the panel, with or without a route: left up, it sits above the
     // instructions and takes their OK tap, and the countdown would never start.
     hide(Loading);
@@ -105,6 +105,15 @@ void HudCameraScript::onCreate() {
     keys::info.write(1);
 }
 
+void HudCameraScript::startFreeDriving() {
+    show(env2);
+    hide(loaderspawnobj);
+    hide(Loading);
+    show(nitrobutton);
+    show(nitroGauge);
+    hide(timerPanel);  // no clock runs: a still "0 Sec" would only puzzle
+}
+
 void HudCameraScript::LStart() {
     AudioListener::setPause(false);
     hide(controls);
@@ -114,10 +123,8 @@ void HudCameraScript::LStart() {
     if (levelpref >= 1 && levelpref <= static_cast<int>(levels.size())) buildReferenced(*this, "levels", levelpref - 1);
     const LevelInfo* level = currentLevel();
     if (!level) {
-        // A stored level this scene has no route for: drive without a route or a timer.
+        // A stored level this scene has no route for: no timer; onCreate says so and drives freely.
         noRoute_ = true;
-        Log::line(fmt::format("Level {} has no route in this scene ({} levels): no route started", levelpref,
-                              levels.size()));
         return;
     }
     if (Object* end = level->EndPoint.get())
@@ -194,6 +201,7 @@ void HudCameraScript::LevelComplete() {
     hide(controls);
     keys::GameOver.write(keys::GameOverKey::levelComplete);
     keys::CrashReason.write("");
+    keys::PlayedScene.write(scenes::GamePlay);
     SceneManager::get().loadScene(scenes::GameOver);
 }
 
@@ -202,6 +210,7 @@ void HudCameraScript::LevelFailed() {
     keys::Earning.write(0);
     keys::Time.write(0);
     keys::GameOver.write(keys::GameOverKey::crash);
+    keys::PlayedScene.write(scenes::GamePlay);
     SceneManager::get().loadScene(scenes::GameOver);
 }
 

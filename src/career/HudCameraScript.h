@@ -80,6 +80,7 @@ public:
 
 private:
     void LStart();
+    void startFreeDriving();
     void playClickSound();
     void counting();
     void playOnce(const AudioClip& clip);

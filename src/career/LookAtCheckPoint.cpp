@@ -51,6 +51,7 @@ void LookAtCheckPoint::onZoneEnter(Collider& other) {
         keys::Time.write(0);
         keys::GameOver.write(keys::GameOverKey::crash);
         keys::CrashReason.write(keys::CrashReasonKey::crashed);
+        keys::PlayedScene.write(scenes::GamePlay);
         SceneManager::get().loadScene(scenes::GameOver);
     }
 }

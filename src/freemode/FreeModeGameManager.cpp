@@ -227,6 +227,7 @@ void FreeModeGameManager::skipLevelyesButton() {
     // earning a second time.
     keys::Earning.write(0);
     keys::GameOver.write(keys::GameOverKey::levelSkipped);
+    keys::PlayedScene.write(scenes::FreeMode);
     SceneManager::get().loadScene(scenes::GameOver);
 }
 
@@ -256,6 +257,7 @@ void FreeModeGameManager::Menu() {
 void FreeModeGameManager::LevelComplete() {
     keys::Earning.write(kLevelEarning);
     keys::GameOver.write(keys::GameOverKey::levelComplete);
+    keys::PlayedScene.write(scenes::FreeMode);
     SceneManager::get().loadScene(scenes::GameOver);
 }
 

@@ -83,6 +83,9 @@ struct CrashReasonKey : StringKey {
 };
 /// Why the last level ended in "Crash"; "" when nothing said (the result screen's panel reads it).
 inline constexpr CrashReasonKey CrashReason{"CrashReason"};
+/// The driving scene the last ending came from, "GamePlay" or "FreeMode", written with
+/// "GameOver": where the result screen's RESTART and NEXT lead. Empty (older saves): "GamePlay".
+inline constexpr StringKey PlayedScene{"PlayedScene"};
 /// Cash earned by the last level that ended.
 inline constexpr IntKey Earning{"Earning"};
 /// Seconds shown on the result screen.

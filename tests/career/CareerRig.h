@@ -28,7 +28,7 @@ protected:
     }
     static void useStubScenes() {
         const std::string stub = "../career/stub.json";
-        SceneManager::get().setCatalogue({{"GamePlay", stub}, {"Game Over", stub}, {"Main Menu", stub}});
+        SceneManager::get().setCatalogue({{"GamePlay", stub}, {"Game Over", stub}, {"Main Menu", stub}, {"FreeMode", stub}});
     }
     /// A fresh world and scene manager for the next case of a table (the store is kept).
     void restartWorld() {

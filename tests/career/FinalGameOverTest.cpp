@@ -24,8 +24,10 @@ protected:
         CareerTest::TearDown();
     }
     // The result screen after an ending stored as (outcome, earning, time) at `level`.
-    void show(const char* outcome, int earning, int time, int level) {
+    // `played` is the driving scene the ending came from ("" as on older saves).
+    void show(const char* outcome, int earning, int time, int level, const char* played = "") {
         keys::GameOver.write(outcome);
+        keys::PlayedScene.write(played);
         keys::Earning.write(earning);
         keys::Time.write(time);
         keys::Level.write(level);
@@ -35,7 +37,9 @@ protected:
         dialog = make("dialog", complete, false);
         next = make("next", complete);
         earning_ = make("earningTxt")->addComponent<Text>();
-        time_ = make("timeTxt")->addComponent<Text>();
+        timeRow = make("timeRow", complete);
+        time_ = make("timeTxt", timeRow)->addComponent<Text>();
+        title = make("title", complete)->addComponent<Text>();
         Object* o = make("GameOver", nullptr, false);
         o->addComponent<AudioSource>()->playOnAwake = false;
         screen = o->addComponent<FinalGameOver>();
@@ -46,12 +50,15 @@ protected:
         screen->next = next;
         screen->earningTxt = &earning_->object();
         screen->timeTxt = &time_->object();
+        screen->timeRow = timeRow;
+        screen->completeTitle = title;
         o->setActive(true);
         frames(1);
     }
     FinalGameOver* screen = nullptr;
-    Object *crash = nullptr, *complete = nullptr, *loading = nullptr, *dialog = nullptr, *next = nullptr;
-    Text *earning_ = nullptr, *time_ = nullptr;
+    Object *crash = nullptr, *complete = nullptr, *loading = nullptr, *dialog = nullptr, *next = nullptr,
+           *timeRow = nullptr;
+    Text *earning_ = nullptr, *time_ = nullptr, *title = nullptr;
 };
 
 TEST_F(FinalGameOverTest, CompletedFirstLevelCreditsUnlocksAndReportsInOrder) {
@@ -87,6 +94,7 @@ TEST_F(FinalGameOverTest, UnlockRateDialogAndNextButtonFollowTheLevel) {
         {9, 9, 1, 10, false, true},  // rated already: never again
         {5, 5, 0, 6, false, true},
         {10, 10, 0, 11, false, false},  // the last level has no next
+        {0, 1, 0, 1, false, true},      // no career level stored: no level to rate
     };
     for (const auto& c : cases) {
         restartWorld();
@@ -122,6 +130,35 @@ TEST_F(FinalGameOverTest, CrashAndSkippedOutcomesCreditWhateverEarningIsStored) 
     EXPECT_EQ(keys::UnlockedLevel.read(), 4);
 }
 
+// A free-roam finish leaves "Level" and "Time" as the last career level had them: the screen
+// must not take that level as completed, nor show its time.
+TEST_F(FinalGameOverTest, AFreeRoamRunIsNoCareerLevel) {
+    for (const int level : {1, 3, 5, 10}) {
+        restartWorld();
+        Store::instance().clearMemory();
+        make("Services")->addComponent<AchievementsLeaderboard>();
+        GameServices::instance().reload();
+        keys::UnlockedLevel.write(level);
+        show("LevelComplete", 150, 83, level, "FreeMode");
+        EXPECT_EQ(keys::TotalEarning.read(), 150) << level;
+        EXPECT_TRUE(complete->activeSelf()) << level;
+        EXPECT_EQ(title->text, "RUN COMPLETE") << level;
+        EXPECT_FALSE(timeRow->activeSelf()) << level;
+        EXPECT_EQ(keys::UnlockedLevel.read(), level) << level;
+        EXPECT_FALSE(dialog->activeSelf()) << level;
+        EXPECT_EQ(keys::Rateus.read(), 0) << level;
+        EXPECT_TRUE(next->activeSelf()) << level;  // NEXT is another run, also after level 10
+        const auto& subs = GameServices::instance().submissions();
+        ASSERT_EQ(subs.size(), 1u) << level;  // the score only, no level achievement
+        EXPECT_EQ(subs[0].kind, GameServicesSubmission::Kind::Score);
+    }
+    // A career ending after it shows its time again.
+    restartWorld();
+    show("LevelComplete", 150, 83, 2, "GamePlay");
+    EXPECT_TRUE(timeRow->activeSelf());
+    EXPECT_EQ(time_->text, " 83 Sec");
+}
+
 TEST_F(FinalGameOverTest, ABalanceAtTheIntegerLimitIsKeptRatherThanWrapped) {
     keys::TotalEarning.write(std::numeric_limits<int>::max() - 100);
     show("LevelComplete", 150, 30, 2);
@@ -137,23 +174,31 @@ TEST_F(FinalGameOverTest, ButtonsChangeSceneTwoSecondsLaterAndNextStopsAtTheLast
         int level;
         const char* scene;  // "" when nothing loads
         int levelAfter;
+        const char* played = "";
     };
     const Case cases[] = {
         {&FinalGameOver::Next, 9, "GamePlay", 10},
         {&FinalGameOver::Next, 10, "", 10},
         {&FinalGameOver::Restart, 4, "GamePlay", 4},
         {&FinalGameOver::mainMenu, 4, "Main Menu", 4},
+        {&FinalGameOver::Restart, 4, "GamePlay", 4, "GamePlay"},
+        // After free roam both lead to another run; the career level stays as it was.
+        {&FinalGameOver::Restart, 4, "FreeMode", 4, "FreeMode"},
+        {&FinalGameOver::Next, 4, "FreeMode", 4, "FreeMode"},
+        {&FinalGameOver::Next, 10, "FreeMode", 10, "FreeMode"},
+        {&FinalGameOver::mainMenu, 4, "Main Menu", 4, "FreeMode"},
     };
     for (const auto& c : cases) {
         restartWorld();
-        show("LevelComplete", 150, 30, c.level);
+        show("LevelComplete", 150, 30, c.level, c.played);
         std::invoke(c.press, *screen);
         EXPECT_EQ(keys::Level.read(), c.levelAfter);
         EXPECT_EQ(loading->activeSelf(), *c.scene != '\0') << c.scene;
         frames(115);
         EXPECT_EQ(SceneManager::get().activeScene(), "");
-        frames(8);
-        EXPECT_EQ(SceneManager::get().activeScene(), c.scene) << c.level;
+        // An asynchronous load builds a big scene over several frames.
+        for (int i = 0; i < 60 && SceneManager::get().activeScene() != c.scene; ++i) frames(1);
+        EXPECT_EQ(SceneManager::get().activeScene(), c.scene) << c.level << " " << c.played;
     }
 }
 
@@ -163,10 +208,12 @@ TEST_F(FinalGameOverTest, RateButtonsCloseTheDialogAndOnlyRateNowRemembers) {
     screen->rateuslater();
     EXPECT_FALSE(dialog->activeSelf());
     EXPECT_EQ(keys::RateUs.read(), 0);
+    EXPECT_EQ(keys::AlreadyRated.read(), 0);
     dialog->setActive(true);
     screen->rateusnow();
     EXPECT_FALSE(dialog->activeSelf());
     EXPECT_EQ(keys::RateUs.read(), 1);
+    EXPECT_EQ(keys::AlreadyRated.read(), 1);  // the main menus stop asking too
     EXPECT_EQ(keys::Rateus.read(), 1);
 }
 

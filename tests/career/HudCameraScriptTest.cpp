@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 
 #include "CareerRig.h"
@@ -165,17 +167,27 @@ TEST_F(HudCameraScriptTest, FreeDrivingShowsItsEnvironmentAndRunsNoRouteOrTimer)
     EXPECT_TRUE(controls->activeSelf());
 }
 
-TEST_F(HudCameraScriptTest, ALevelWithoutARouteLogsOnceAndDrivesLikeNoMode) {
-    // 0 and 11 are outside the career; 4 is beyond a scene that holds three routes.
-    const std::pair<int, int> cases[] = {{0, 10}, {11, 10}, {-3, 10}, {4, 3}};
-    for (const auto& [level, routeCount] : cases) {
+// Without a level to build the car would fall through an empty world: it drives in the
+// free-driving one instead, with one line said.
+TEST_F(HudCameraScriptTest, ALevelOrModeItCannotBuildLogsOnceAndDrivesFreely) {
+    struct Case {
+        int mode, level, routeCount;
+    };
+    // Levels 0 and 11 are outside the career; 4 is beyond a scene that holds three routes; mode 0
+    // is what a free-roam run leaves stored; 7 is no mode at all.
+    const Case cases[] = {{1, 0, 10}, {1, 11, 10}, {1, -3, 10}, {1, 4, 3}, {0, 0, 10}, {0, 2, 10}, {7, 1, 10}};
+    for (const auto& [mode, level, routeCount] : cases) {
         restartWorld();
-        keys::modeSelect.write(1);
+        keys::modeSelect.write(mode);
         keys::Level.write(level);
         keys::info.write(1);
         buildHud(routeCount);
         ASSERT_EQ(Log::captured().size(), 1u) << level;
-        EXPECT_NE(Log::captured()[0].find("no route"), std::string::npos);
+        EXPECT_EQ(Log::captured()[0], fmt::format("GamePlay has no level to build (modeSelect {}, Level {}): free "
+                                                  "driving instead",
+                                                  mode, level));
+        EXPECT_TRUE(env2->activeSelf()) << mode << " " << level;
+        EXPECT_TRUE(nitro->activeSelf());
         EXPECT_EQ(hud->currentLevel(), nullptr);
         EXPECT_FALSE(loading->activeSelf());  // nothing may cover the instructions' OK
         frames(250);
