@@ -6,8 +6,9 @@
 // - "GamePlay": load time and peak memory (in child processes, so each figure is its own), built
 //   on demand against every entry built;
 // - a rendered frame of level 4 offscreen (software GL; --render for these alone) with every
-//   mesh drawn, culled, and culled with the still meshes merged, its draw calls and how many
-//   pixels differ, when a GL context can be made; the same at a small size (where pixel filling
+//   mesh drawn, culled, and culled with the still meshes merged and their shadows kept, its draw
+//   calls and how many pixels differ, when a GL context can be made (each frame waited for, as a
+//   window's buffer swap does); the same at a small size (where pixel filling
 //   weighs less), and the most draw calls of any frame of each career level, driven through by
 //   the autopilot.
 #include <benchmark/benchmark.h>
@@ -369,20 +370,25 @@ void printLoads(const std::string& what, const LoadComparison& c) {
                 c.deferred.peakMiB / c.all.peakMiB, c.deferred.objects, c.deferred.components);
 }
 
-// The last two break the batched frame down: without the sun's shadow map, and not drawn at all
-// (the game's own frame and the front end).
-enum class Drawing { EveryMesh, Culled, Batched, BatchedNoShadows, NotDrawn };
-constexpr int kDrawings = 5;
-const char* kDrawingNames[] = {"every mesh", "culled", "culled and batched", "  without shadows", "not drawn"};  // culled ones nearest first
+// The last three break the batched frame down: the still casters' shadows drawn every frame
+// instead of kept, without the sun's shadow map, and not drawn at all (the game's own frame and
+// the front end).
+enum class Drawing { EveryMesh, Culled, Batched, BatchedShadowsRedrawn, BatchedNoShadows, NotDrawn };
+constexpr int kDrawings = 6;
+constexpr int kPictured = 4;  // the ones before have a picture to compare
+const char* kDrawingNames[] = {"every mesh",   "culled", "culled and batched", "  shadows redrawn", "  without shadows",
+                               "not drawn"};  // culled ones nearest first
 
 void setDrawing(Drawing d) {
     setDrawListCulling(d != Drawing::EveryMesh);
-    RenderSystem::get().setStaticBatching(d == Drawing::Batched || d == Drawing::BatchedNoShadows);
-    // The baseline is the renderer as it was: every mesh one by one, in the list's order.
+    RenderSystem::get().setStaticBatching(d == Drawing::Batched || d == Drawing::BatchedShadowsRedrawn || d == Drawing::BatchedNoShadows);
+    // The baseline is the renderer as it was: every mesh one by one, in the list's order, every
+    // shadow caster drawn every frame.
     if (GlRenderer* r = RenderSystem::get().renderer()) {
         RenderOptions o = r->options();
         o.nearestFirst = d != Drawing::EveryMesh;
         o.shadows = d != Drawing::BatchedNoShadows;
+        o.shadowCache = d == Drawing::Batched;
         r->setOptions(o);
     }
 }
@@ -394,8 +400,10 @@ RenderStats lastStats() {
 
 struct RenderedFrame {
     double ms = 0.0, cpuMs = 0.0;  // median wall time per frame; CPU of all threads per frame
+    double meanMs = 0.0;           // mean wall time per frame (frames that draw the kept shadows again count)
     RenderStats calls;             // of the last frame
     int mostCalls = 0;             // over the measured frames
+    int stillShadowDraws = 0;      // frames that drew the still casters' shadows again
     std::vector<uint8_t> picture;  // the last frame
 };
 
@@ -424,16 +432,23 @@ bool renderedFrame(FrontEnd* fe, Drawing drawing, RenderedFrame& out) {
     const double c0 = cpuSeconds();
     constexpr int kFrames = 60;
     out.mostCalls = 0;
+    out.stillShadowDraws = 0;
     for (int i = 0; i < kFrames; ++i) {
         fe->pumpEvents();
         const auto t0 = std::chrono::steady_clock::now();
         kerb::bench::engine().frame(kDt);
         fe->present();
+        // Offscreen nothing waits for the picture, so a software rasteriser would put frames off
+        // and a later one pay for them: each frame waits for its own, as a window's swap does.
+        if (renderer && drawing != Drawing::NotDrawn) renderer->finish();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         out.mostCalls = std::max(out.mostCalls, lastStats().total());
+        out.stillShadowDraws += lastStats().stillShadowDraws;
     }
     out.cpuMs = (cpuSeconds() - c0) / kFrames * 1e3;
     out.ms = median(times) * 1e3;
+    out.meanMs = 0.0;
+    for (double t : times) out.meanMs += t * 1e3 / kFrames;
     out.calls = drawing == Drawing::NotDrawn ? RenderStats{} : lastStats();
     int w = 0, h = 0;
     fe->capture(out.picture, w, h);
@@ -493,11 +508,16 @@ void printTraffic(int runs, int only, std::string* error) {
                 pinned ? ", on one core" : "");
 }
 
-size_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+// Pixels that differ, and by how much at most in any channel (0-255).
+size_t pixelsDiffering(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int* most = nullptr) {
+    if (most) *most = a.size() == b.size() ? 0 : 255;
     if (a.size() != b.size()) return std::max(a.size(), b.size()) / 4;
     size_t differ = 0;
-    for (size_t i = 0; i + 3 < a.size(); i += 4)
-        if (!std::equal(&a[i], &a[i] + 4, &b[i])) ++differ;
+    for (size_t i = 0; i + 3 < a.size(); i += 4) {
+        if (std::equal(&a[i], &a[i] + 4, &b[i])) continue;
+        ++differ;
+        for (size_t k = 0; most && k < 4; ++k) *most = std::max(*most, std::abs(int(a[i + k]) - int(b[i + k])));
+    }
     return differ;
 }
 
@@ -565,34 +585,41 @@ void renderFigures() {
             // Three rounds of the three, taken in turns so a busy spell on a shared machine hits
             // each alike; the medians of the rounds.
             RenderedFrame runs[kDrawings];
-            std::vector<double> ms[kDrawings], cpuMs[kDrawings];
+            std::vector<double> ms[kDrawings], cpuMs[kDrawings], meanMs[kDrawings];
             bool ok = renderedFrame(fe.get(), Drawing::EveryMesh, runs[0]);  // first run: caches filled
             for (int round = 0; round < rounds && ok; ++round)
                 for (int k = 0; k < kDrawings && ok; ++k) {
                     ok = renderedFrame(fe.get(), static_cast<Drawing>(k), runs[k]);
                     ms[k].push_back(runs[k].ms);
+                    meanMs[k].push_back(runs[k].meanMs);
                     cpuMs[k].push_back(runs[k].cpuMs);
                 }
             if (!ok) break;
             for (int k = 0; k < kDrawings; ++k) {
                 runs[k].ms = median(ms[k]);
+                runs[k].meanMs = median(meanMs[k]);
                 runs[k].cpuMs = median(cpuMs[k]);
             }
-            std::printf("\nlevel 4 rendered offscreen at %dx%d, autopilot, medians of %d rounds of 60 frames:\n", w, h, rounds);
+            std::printf("\nlevel 4 rendered offscreen at %dx%d, autopilot, each frame waited for, medians of %d rounds of 60 frames:\n", w, h,
+                        rounds);
             for (int k = 0; k < kDrawings; ++k) {
                 const RenderedFrame& r = runs[k];
-                if (k >= 3) {  // no picture to compare
-                    std::printf("  %-19s %6.1f ms (%6.1f ms CPU), %4d draw calls; %.2fx the time, %.2fx the CPU of every mesh\n",
-                                kDrawingNames[k], r.ms, r.cpuMs, r.calls.total(), r.ms / runs[0].ms, r.cpuMs / runs[0].cpuMs);
+                int most = 0;
+                const size_t differ = pixelsDiffering(runs[0].picture, r.picture, &most);
+                if (k >= kPictured) {  // no picture to compare
+                    std::printf("  %-19s %6.1f ms (mean %6.1f, %6.1f ms CPU), %4d draw calls; %.2fx the time (mean %.2fx), %.2fx the CPU of every mesh\n",
+                                kDrawingNames[k], r.ms, r.meanMs, r.cpuMs, r.calls.total(), r.ms / runs[0].ms, r.meanMs / runs[0].meanMs,
+                                r.cpuMs / runs[0].cpuMs);
                     continue;
                 }
-                std::printf("  %-19s %6.1f ms (%6.1f ms CPU), %4d draw calls (%d meshes, %d batches, %d shadow, %d other; most %d), "
-                            "%lldk + %lldk shadow triangles; %.2fx the time, %.2fx the CPU of every mesh; %zu of %zu pixels differ "
-                            "from every mesh\n",
-                            kDrawingNames[k], r.ms, r.cpuMs, r.calls.total(), r.calls.meshDrawCalls, r.calls.batchDrawCalls,
+                std::printf("  %-19s %6.1f ms (mean %6.1f, %6.1f ms CPU), %4d draw calls (%d meshes, %d batches, %d shadow, %d other; most %d), "
+                            "%lldk + %lldk shadow triangles, still shadows drawn again in %d frames; %.2fx the time (mean %.2fx), %.2fx the CPU of every mesh; "
+                            "%zu of %zu pixels differ from every mesh (by at most %d of 255)\n",
+                            kDrawingNames[k], r.ms, r.meanMs, r.cpuMs, r.calls.total(), r.calls.meshDrawCalls, r.calls.batchDrawCalls,
                             r.calls.shadowDrawCalls, r.calls.otherDrawCalls, r.mostCalls, static_cast<long long>(r.calls.triangles / 1000),
-                            static_cast<long long>(r.calls.shadowTriangles / 1000), r.ms / runs[0].ms, r.cpuMs / runs[0].cpuMs,
-                            pixelsDiffering(runs[0].picture, r.picture), r.picture.size() / 4);
+                            static_cast<long long>(r.calls.shadowTriangles / 1000), r.stillShadowDraws, r.ms / runs[0].ms, r.meanMs / runs[0].meanMs,
+                            r.cpuMs / runs[0].cpuMs,
+                            differ, r.picture.size() / 4, most);
             }
             if (w == 1280) std::printf("  goal: batched at most 300 draw calls and 0.5x the time of every mesh\n");
         }

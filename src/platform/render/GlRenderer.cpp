@@ -105,19 +105,20 @@ uniform int uFogOn;
 uniform sampler2D uTex;
 uniform int uShadowOn;
 uniform highp sampler2DShadow uShadowMap;
+uniform vec4 uShadowRect;  // the frame's shadowed square in the map: min u, v, max u, v
 out vec4 frag;
 
 float shadowAt(vec3 n) {
     if (uShadowOn == 0) return 1.0;
     vec3 p = vShadow.xyz / vShadow.w;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y || p.y >= uShadowRect.w || p.z >= 1.0) return 1.0;
     float slope = 1.0 - abs(dot(n, uLightDir));
     p.z -= 0.0008 + 0.0025 * slope;
     // One filtered look-up: the texture unit compares the four nearest texels and blends them.
     float s = texture(uShadowMap, p);
     // Fade out toward the edge of the shadowed square so its border never shows.
-    vec2 e = min(p.xy, 1.0 - p.xy);
-    float fade = clamp(min(e.x, e.y) * 12.0, 0.0, 1.0);
+    vec2 e = min(p.xy - uShadowRect.xy, uShadowRect.zw - p.xy);
+    float fade = clamp(min(e.x, e.y) * 12.0 / (uShadowRect.z - uShadowRect.x), 0.0, 1.0);
     return mix(1.0, s, fade);
 }
 
@@ -174,8 +175,7 @@ uniform mat4 uLightMvp;
 void main() { gl_Position = uLightMvp * vec4(aPos, 1.0); })";
 
 const char* kDepthFs = R"(
-out vec4 frag;
-void main() { frag = vec4(1.0); })";
+void main() {})";
 
 // The sky behind a view: a gradient from the horizon to the zenith, the sun and its glow, and
 // clouds laid on a high flat layer; it fades into the fog colour at the horizon.
@@ -294,6 +294,10 @@ GLuint program(const char* vs, const char* fs, std::string& err) {
     return p;
 }
 
+// Metres the still casters' shadow map reaches past the frame's square on every side: how far
+// the square may follow the camera before that map is drawn again.
+constexpr float kStillMargin = 8.f;
+
 struct QuadVertex {
     vec3 pos;
     vec2 uv;
@@ -312,9 +316,29 @@ struct GlRenderer::Impl {
     GLuint fbo = 0, colorRb = 0, depthRb = 0;
     GLuint msFbo = 0, msColorRb = 0, msDepthRb = 0;
     int fbW = 0, fbH = 0, fbSamples = 0;
-    GLuint shadowFbo = 0, shadowTex = 0;
-    int shadowSize = 0;
+    // A depth map of the sun's view.
+    struct DepthMap {
+        GLuint fbo = 0, tex = 0;
+        int size = 0;
+    };
+    DepthMap shadowMap;  // what the frame samples
+    DepthMap stillMap;   // the still casters' depth alone, kept between frames
+    // What the still map holds: drawn again when the frame's square leaves it, the sun turns or
+    // its casters change (a batch rebuilt, gained or lost).
+    struct StillShadows {
+        bool valid = false;
+        vec3 lightDir{0.f};
+        vec2 centre{0.f};  // the square's centre in the sun's view, on the texel grid
+        float z = 0.f, texel = 0.f;
+        int size = 0;
+        // Each batch with the indices it casts, by address; the weak pointer tells a batch at a
+        // reused address from the one drawn.
+        std::vector<std::pair<const StaticBatch*, uint32_t>> casters;
+        std::vector<std::weak_ptr<const StaticBatch>> drawn;
+        int dirty[4] = {0, 0, 0, 0};  // texels of the frame's map the moving casters covered: x0, y0, x1, y1
+    } still;
     mat4 shadowMat{1.f};
+    vec4 shadowRect{0.f, 0.f, 1.f, 1.f};
     bool shadowReady = false;
     bool framed = false;
     uint64_t frame = 0;
@@ -339,7 +363,7 @@ struct GlRenderer::Impl {
     // Uniform locations.
     GLint mModel = -1, mViewProj = -1, mNormalMat = -1, mColor = -1, mLightDir = -1, mLightColor = -1, mAmbient = -1,
           mCamPos = -1, mFogColor = -1, mFogRange = -1, mFogOn = -1, mUnlit = -1, mScale = -1, mShadowMat = -1, mTex = -1,
-          mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1, mBatch = -1, mSurfaces = -1;
+          mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1, mShadowRect = -1, mBatch = -1, mSurfaces = -1;
     GLint qMvp = -1, qTex = -1, qAlpha = -1;
     GLint dMvp = -1;
     GLint sInvViewProj = -1, sCamPos = -1, sSky = -1, sSunDir = -1, sSunColor = -1, sHorizon = -1, sClouds = -1, sShift = -1;
@@ -349,8 +373,10 @@ struct GlRenderer::Impl {
         for (auto& [k, b] : batches) release(b);
         for (auto& [k, t] : textures) glDeleteTextures(1, &t.first);
         releaseFramebuffers();
-        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-        if (shadowTex) glDeleteTextures(1, &shadowTex);
+        for (DepthMap* map : {&shadowMap, &stillMap}) {
+            if (map->fbo) glDeleteFramebuffers(1, &map->fbo);
+            if (map->tex) glDeleteTextures(1, &map->tex);
+        }
         GLuint bufs[] = {quadVbo, uiVbo, skyVbo};
         glDeleteBuffers(3, bufs);
         GLuint vaos[] = {quadVao, uiVao, skyVao};
@@ -467,14 +493,13 @@ struct GlRenderer::Impl {
         framed = false;
     }
 
-    void ensureShadowMap() {
-        const int size = std::clamp(options.shadowSize, 256, 4096);
-        if (shadowTex && size == shadowSize) return;
-        if (!shadowTex) {
-            glGenTextures(1, &shadowTex);
-            glGenFramebuffers(1, &shadowFbo);
+    static void ensureDepthMap(DepthMap& map, int size) {
+        if (map.tex && size == map.size) return;
+        if (!map.tex) {
+            glGenTextures(1, &map.tex);
+            glGenFramebuffers(1, &map.fbo);
         }
-        glBindTexture(GL_TEXTURE_2D, shadowTex);
+        glBindTexture(GL_TEXTURE_2D, map.tex);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -482,13 +507,13 @@ struct GlRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.tex, 0);
         const GLenum none = GL_NONE;
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        shadowSize = size;
+        map.size = size;
     }
 
     GpuMesh& upload(const std::shared_ptr<const Mesh>& mesh) {
@@ -616,49 +641,37 @@ struct GlRenderer::Impl {
 
     static bool casts(const MeshDraw& m) { return !m.unlit && m.color.a >= 1.f; }
 
-    // The sun's depth over a square that follows the first view: most of it ahead of the
-    // camera, where the player looks. Meshes outside it, lamps and see-through ones cast nothing.
-    void renderShadowMap(const SceneDrawList& d) {
-        shadowReady = false;
-        if (!options.shadows || d.views.empty() || glm::length(d.lightColor) < 1e-3f) return;
-        ensureShadowMap();
-        const ViewDraw& v = d.views.front();
-        const vec3 fwd = -vec3(glm::inverse(v.view)[2]);
-        const float half = std::max(options.shadowRange, 5.f);
-        vec3 focus = v.position + glm::normalize(vec3(fwd.x, 0.f, fwd.z) + vec3(1e-4f, 0.f, 0.f)) * (half * 0.6f);
-        focus.y = v.position.y - 3.f;
-        const vec3 ld = lightDir(d);
-        const vec3 up = std::abs(ld.y) > 0.95f ? vec3(0.f, 0.f, 1.f) : vec3(0.f, 1.f, 0.f);
-        mat4 view = glm::lookAt(vec3(0.f), ld, up);
-        // Move the square in whole texels so the edges of shadows do not crawl as it follows.
-        vec4 fl = view * vec4(focus, 1.f);
-        const float texel = 2.f * half / static_cast<float>(shadowSize);
-        fl.x = std::floor(fl.x / texel) * texel;
-        fl.y = std::floor(fl.y / texel) * texel;
-        const float depth = 250.f;
-        const mat4 proj = glm::ortho(fl.x - half, fl.x + half, fl.y - half, fl.y + half, -fl.z - depth, -fl.z + depth);
-        const mat4 lightViewProj = proj * view;
-        const mat4 bias = glm::translate(mat4(1.f), vec3(0.5f)) * glm::scale(mat4(1.f), vec3(0.5f));
-        shadowMat = bias * lightViewProj;
+    // Where the sun's view of the frame's shadowed square lies: light-space centre (x, y, and
+    // the depth of the focus) and half side, metres.
+    struct SunSquare {
+        mat4 view{1.f};
+        vec3 centre{0.f};
+        float half = 0.f;
+        bool overlaps(const vec3& lc, float r) const {
+            return !(lc.x + r < centre.x - half || lc.x - r > centre.x + half || lc.y + r < centre.y - half || lc.y - r > centre.y + half);
+        }
+        mat4 viewProj() const {
+            const float depth = 250.f;
+            return glm::ortho(centre.x - half, centre.x + half, centre.y - half, centre.y + half, -centre.z - depth,
+                              -centre.z + depth) * view;
+        }
+    };
 
-        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, shadowSize, shadowSize);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 3.f);
-        glUseProgram(depthProg);
+    // Meshes drawn one by one into the bound map, culled to `sq`; each one's footprint in the
+    // map (texels of a map of `size` over `map`) widens `cover` when it is given.
+    void drawMeshCasters(const SceneDrawList& d, const SunSquare& sq, const mat4& lightViewProj, const SunSquare& map, int size,
+                         int* cover) {
+        const float texel = 2.f * map.half / static_cast<float>(size);
+        const glm::mat3 lv(sq.view);
         for (const MeshDraw& m : d.meshes) {
             if (!casts(m)) continue;
             // Bounding sphere against the square, in the light's frame.
             const Bounds& b = m.mesh->bounds;
             const vec3 c = vec3(m.model * vec4(b.center, 1.f));
             const float r = glm::length(b.extents * axisScale(m.model));
-            if (r > half * 1.5f) continue;  // ground and road slabs: they receive, casting adds nothing
-            const vec4 lc = view * vec4(c, 1.f);
-            if (lc.x + r < fl.x - half || lc.x - r > fl.x + half || lc.y + r < fl.y - half || lc.y - r > fl.y + half) continue;
+            if (r > sq.half * 1.5f) continue;  // ground and road slabs: they receive, casting adds nothing
+            const vec3 lc = vec3(sq.view * vec4(c, 1.f));
+            if (!sq.overlaps(lc, r)) continue;
             GpuMesh& g = upload(m.mesh);
             if (!g.count) continue;
             const mat4 mvp = lightViewProj * m.model;
@@ -667,24 +680,170 @@ struct GlRenderer::Impl {
             glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
             ++stats.shadowDrawCalls;
             stats.shadowTriangles += g.count / 3;
+            if (!cover) continue;
+            vec3 wc, we;
+            worldBox(m.model, b, wc, we);
+            const vec3 le = glm::abs(lv[0]) * we.x + glm::abs(lv[1]) * we.y + glm::abs(lv[2]) * we.z;
+            const vec3 lo = vec3(sq.view * vec4(wc, 1.f)) - le - (map.centre - vec3(map.half)), hi = lo + 2.f * le;
+            // A texel past the box either side: rasterising may reach the next texel's centre.
+            const auto at = [&](float v) { return static_cast<int>(std::clamp(v / texel, -1.f, static_cast<float>(size) + 1.f)); };
+            const int x0 = at(lo.x) - 1, y0 = at(lo.y) - 1, x1 = at(hi.x) + 2, y1 = at(hi.y) + 2;
+            if (cover[2] <= cover[0]) {
+                cover[0] = x0, cover[1] = y0, cover[2] = x1, cover[3] = y1;
+            } else {
+                cover[0] = std::min(cover[0], x0), cover[1] = std::min(cover[1], y0);
+                cover[2] = std::max(cover[2], x1), cover[3] = std::max(cover[3], y1);
+            }
         }
-        // Batches: the same rule per member (the ones too large to cast sort last), the square
-        // tested against the batch's box.
-        glUniformMatrix4fv(dMvp, 1, GL_FALSE, &lightViewProj[0][0]);
+        if (cover) {
+            for (int i = 0; i < 4; ++i) cover[i] = std::clamp(cover[i], 0, size);
+        }
+    }
+
+    // Batches: the size rule per member (the ones too large to cast sort last), the square
+    // tested against the batch's box.
+    template <class F>
+    static void forEachBatchCaster(const SceneDrawList& d, const SunSquare& sq, float maxRadius, F&& f) {
         for (const auto& b : d.batches) {
-            const GLsizei count = static_cast<GLsizei>(b->casterIndices(half * 1.5f));
+            const GLsizei count = static_cast<GLsizei>(b->casterIndices(maxRadius));
             if (!count) continue;
-            const float r = glm::length(b->extents);
-            const vec4 lc = view * vec4(b->center, 1.f);
-            if (lc.x + r < fl.x - half || lc.x - r > fl.x + half || lc.y + r < fl.y - half || lc.y - r > fl.y + half) continue;
-            GpuBatch& g = upload(b);
-            glBindVertexArray(g.vao);
-            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
-            ++stats.shadowDrawCalls;
-            stats.shadowTriangles += count / 3;
+            if (!sq.overlaps(vec3(sq.view * vec4(b->center, 1.f)), glm::length(b->extents))) continue;
+            f(b, count);
         }
+    }
+
+    void drawBatchCaster(const std::shared_ptr<const StaticBatch>& b, GLsizei count) {
+        GpuBatch& g = upload(b);
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+        ++stats.shadowDrawCalls;
+        stats.shadowTriangles += count / 3;
+    }
+
+    void beginDepthPass(const DepthMap& map, bool clear) {
+        glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+        glViewport(0, 0, map.size, map.size);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 3.f);
+        glUseProgram(depthProg);
+    }
+
+    static void copyDepth(const DepthMap& from, const DepthMap& to, const int r[4]) {
+        if (r[2] <= r[0] || r[3] <= r[1]) return;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+
+    // The sun's depth over a square that follows the first view: most of it ahead of the
+    // camera, where the player looks. Meshes outside it, lamps and see-through ones cast nothing.
+    // The still casters (the batches) are drawn into a map of their own over a square a margin
+    // wider, kept while the frame's square stays inside it; each frame copies it back over what
+    // the moving casters covered the frame before and draws those again. The texel grid is the
+    // same either way, so the picture is too.
+    void renderShadowMap(const SceneDrawList& d) {
+        shadowReady = false;
+        if (!options.shadows || d.views.empty() || glm::length(d.lightColor) < 1e-3f) {
+            still = StillShadows{};
+            return;
+        }
+        const ViewDraw& v = d.views.front();
+        const vec3 fwd = -vec3(glm::inverse(v.view)[2]);
+        const float half = std::max(options.shadowRange, 5.f);
+        vec3 focus = v.position + glm::normalize(vec3(fwd.x, 0.f, fwd.z) + vec3(1e-4f, 0.f, 0.f)) * (half * 0.6f);
+        focus.y = v.position.y - 3.f;
+        const vec3 ld = lightDir(d);
+        const vec3 up = std::abs(ld.y) > 0.95f ? vec3(0.f, 0.f, 1.f) : vec3(0.f, 1.f, 0.f);
+        SunSquare sq;
+        sq.view = glm::lookAt(vec3(0.f), ld, up);
+        sq.half = half;
+        // Move the square in whole texels so the edges of shadows do not crawl as it follows.
+        const int size = std::clamp(options.shadowSize, 256, 4096);
+        const float texel = 2.f * half / static_cast<float>(size);
+        sq.centre = vec3(sq.view * vec4(focus, 1.f));
+        sq.centre.x = std::floor(sq.centre.x / texel) * texel;
+        sq.centre.y = std::floor(sq.centre.y / texel) * texel;
+        const mat4 bias = glm::translate(mat4(1.f), vec3(0.5f)) * glm::scale(mat4(1.f), vec3(0.5f));
+        const float maxRadius = half * 1.5f;
+
+        if (!options.shadowCache) {
+            // The frame's map is drawn over: all of it is copied back when the cache is next used.
+            std::fill(still.dirty, still.dirty + 4, 0);
+            still.dirty[2] = still.dirty[3] = still.size;
+            ensureDepthMap(shadowMap, size);
+            const mat4 lightViewProj = sq.viewProj();
+            shadowMat = bias * lightViewProj;
+            shadowRect = vec4(0.f, 0.f, 1.f, 1.f);
+            beginDepthPass(shadowMap, true);
+            drawMeshCasters(d, sq, lightViewProj, sq, size, nullptr);
+            glUniformMatrix4fv(dMvp, 1, GL_FALSE, &lightViewProj[0][0]);
+            forEachBatchCaster(d, sq, maxRadius, [&](const auto& b, GLsizei count) { drawBatchCaster(b, count); });
+            glBindVertexArray(0);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            shadowReady = true;
+            return;
+        }
+
+        // The kept square: the margin is whole texels, so both grids line up.
+        const int margin = static_cast<int>(std::ceil(kStillMargin / texel));
+        const int mapSize = size + 2 * margin;
+        const float reach = static_cast<float>(margin) * texel;
+        ensureDepthMap(stillMap, mapSize);
+        ensureDepthMap(shadowMap, mapSize);
+        const bool sameSun = still.valid && still.lightDir == ld && still.texel == texel && still.size == mapSize;
+        const bool inside = sameSun && std::abs(sq.centre.x - still.centre.x) <= reach &&
+                            std::abs(sq.centre.y - still.centre.y) <= reach && std::abs(sq.centre.z - still.z) <= 25.f;
+        SunSquare kept;
+        kept.view = sq.view;
+        kept.half = half + reach;
+        if (inside) {
+            kept.centre = vec3(still.centre, still.z);
+        } else {
+            // Ahead of the square, the way it left the last one, so the next one lasts longer.
+            const vec2 lead = sameSun ? glm::clamp(vec2(sq.centre) - still.centre, vec2(-0.9f * reach), vec2(0.9f * reach)) : vec2(0.f);
+            const vec2 c = glm::round((vec2(sq.centre) + lead) / texel) * texel;
+            kept.centre = vec3(c, sq.centre.z);
+        }
+        std::vector<std::pair<const StaticBatch*, uint32_t>> casters;
+        forEachBatchCaster(d, kept, maxRadius, [&](const auto& b, GLsizei count) { casters.push_back({b.get(), static_cast<uint32_t>(count)}); });
+        std::sort(casters.begin(), casters.end());
+        bool same = inside && casters == still.casters;
+        for (size_t i = 0; same && i < still.drawn.size(); ++i) same = !still.drawn[i].expired();
+        const mat4 lightViewProj = kept.viewProj();
+        if (!same) {
+            beginDepthPass(stillMap, true);
+            glUniformMatrix4fv(dMvp, 1, GL_FALSE, &lightViewProj[0][0]);
+            still.drawn.clear();
+            forEachBatchCaster(d, kept, maxRadius, [&](const auto& b, GLsizei count) {
+                drawBatchCaster(b, count);
+                still.drawn.push_back(b);
+            });
+            ++stats.stillShadowDraws;
+            still.valid = true;
+            still.lightDir = ld;
+            still.centre = vec2(kept.centre);
+            still.z = kept.centre.z;
+            still.texel = texel;
+            still.size = mapSize;
+            still.casters = std::move(casters);
+            const int all[4] = {0, 0, mapSize, mapSize};
+            std::copy(all, all + 4, still.dirty);
+        }
+        copyDepth(stillMap, shadowMap, still.dirty);
+        std::fill(still.dirty, still.dirty + 4, 0);
+        beginDepthPass(shadowMap, false);
+        drawMeshCasters(d, sq, lightViewProj, kept, mapSize, still.dirty);
         glBindVertexArray(0);
         glDisable(GL_POLYGON_OFFSET_FILL);
+        shadowMat = bias * lightViewProj;
+        const vec2 lo = (vec2(sq.centre) - half - (vec2(kept.centre) - kept.half)) / (2.f * kept.half);
+        shadowRect = vec4(lo, lo + half / kept.half);
         shadowReady = true;
     }
 
@@ -733,8 +892,9 @@ struct GlRenderer::Impl {
         glUniform1i(mShadowMap, 1);
         glUniform1i(mShadowOn, shadowReady ? 1 : 0);
         glUniformMatrix4fv(mShadowMat, 1, GL_FALSE, &shadowMat[0][0]);
+        glUniform4fv(mShadowRect, 1, &shadowRect[0]);
         glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, shadowReady ? shadowTex : 0);
+        glBindTexture(GL_TEXTURE_2D, shadowReady ? shadowMap.tex : 0);
         glActiveTexture(GL_TEXTURE0);
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
@@ -933,6 +1093,7 @@ bool GlRenderer::init() {
     m.mGloss = u(m.meshProg, "uGloss");
     m.mShadowOn = u(m.meshProg, "uShadowOn");
     m.mShadowMap = u(m.meshProg, "uShadowMap");
+    m.mShadowRect = u(m.meshProg, "uShadowRect");
     m.mBatch = u(m.meshProg, "uBatch");
     m.mSurfaces = u(m.meshProg, "uSurfaces");
         m.qMvp = u(m.quadProg, "uMvp");
@@ -1019,6 +1180,8 @@ void GlRenderer::blitToWindow(int windowWidth, int windowHeight, int x, int y, i
 }
 
 bool GlRenderer::hasFrame() const { return impl_->framed; }
+
+void GlRenderer::finish() { glFinish(); }
 
 const RenderStats& GlRenderer::stats() const { return impl_->stats; }
 

@@ -19,6 +19,9 @@ struct RenderOptions {
     bool shadows = true;        // the sun's shadows over the area ahead of the camera
     int shadowSize = 1024;      // texels along a side of the shadow map
     float shadowRange = 40.f;   // metres from the centre of the shadowed square to its side
+    /// The still meshes' shadows kept between frames (drawn again only when the square has moved
+    /// far, the sun turned or they changed); false draws every caster every frame (comparisons).
+    bool shadowCache = true;
     bool surfaces = true;       // textures, gloss and the sky; false draws plain colours
     /// Opaque meshes nearest first, so hidden pixels are rarely shaded; false keeps the draw
     /// list's order (comparisons).
@@ -33,7 +36,8 @@ RenderOptions renderOptionsFromSettings();
 struct RenderStats {
     int meshDrawCalls = 0;    // meshes drawn one by one
     int batchDrawCalls = 0;   // merged still meshes
-    int shadowDrawCalls = 0;  // into the sun's shadow map
+    int shadowDrawCalls = 0;  // into the sun's shadow maps
+    int stillShadowDraws = 0; // 1 when the still casters' shadow map was drawn again
     int otherDrawCalls = 0;   // sky, sprites, flares, interface
     int64_t triangles = 0, shadowTriangles = 0;  // of meshes and batches
     int total() const { return meshDrawCalls + batchDrawCalls + shadowDrawCalls + otherDrawCalls; }
@@ -57,6 +61,8 @@ public:
     /// The last frame, RGBA, top row first. False before the first frame.
     bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
     bool hasFrame() const;
+    /// Waits until everything drawn so far is done, as a window's buffer swap does (figures).
+    void finish();
     const RenderStats& stats() const;
     void setOptions(const RenderOptions& options);
     const RenderOptions& options() const;
