@@ -9,7 +9,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Result.h"
-#include "platform/core/SceneManager.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
@@ -654,6 +653,17 @@ void SceneBuild::discard() {
     roots_.clear();
 }
 
+namespace {
+std::function<void(const std::string&)>& deferredFailureHandler() {
+    static std::function<void(const std::string&)> h;
+    return h;
+}
+}  // namespace
+
+void setDeferredFailureHandler(std::function<void(const std::string& why)> handler) {
+    deferredFailureHandler() = std::move(handler);
+}
+
 bool buildDeferred(Object& o) {
     std::shared_ptr<DeferredContent> content = DeferredAccess::take(o);
     if (!content) return true;
@@ -666,7 +676,7 @@ bool buildDeferred(Object& o) {
         const std::string why = m.error + " (deferred " + o.path() + " left empty)";
         Log::line(why);
         // A scene with a part missing (a level, the driven vehicle) cannot be played as meant.
-        SceneManager::get().reportLoadFailure(SceneManager::get().activeScene(), why);
+        if (const auto& report = deferredFailureHandler()) report(why);
         for (Handle h : m.staged)
             if (Object* s = World::get().objectAt(h)) World::get().discardStaged(s);
         return false;

@@ -4,6 +4,7 @@
 // naming the file, the object path and the field, and leaves nothing behind.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ private:
 /// are set. False, with one log line, when its contents cannot be built: it stays empty.
 /// Activating an object that awaits its build calls this first.
 bool buildDeferred(Object& o);
+/// Told why when a deferred entry's contents cannot be built (the scene manager shows it); the
+/// loader itself stays free of the scene manager.
+void setDeferredFailureHandler(std::function<void(const std::string& why)> handler);
 /// Builds the deferred objects that `field` of `component` points into (only those of list item
 /// `item`, or all with -1), so the field's references are set.
 void buildReferenced(const Component& component, std::string_view field, long item = -1);

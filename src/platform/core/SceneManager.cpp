@@ -16,7 +16,9 @@ SceneManager& SceneManager::get() {
     return m;
 }
 
-SceneManager::SceneManager() = default;
+SceneManager::SceneManager() {
+    setDeferredFailureHandler([this](const std::string& why) { reportLoadFailure(activeScene(), why); });
+}
 
 bool SceneManager::loadCatalogue() {
     const auto p = Paths::scenesDir() / "catalogue.json";
