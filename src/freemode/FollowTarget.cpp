@@ -30,6 +30,8 @@ void FollowTarget::onLateFrame() {
         t = target.get();
         if (!t) return;
     }
+    // A target handed over from outside (the free-roam route) shows the arrow as well.
+    if (Object* v = visual.get(); v && !v->activeSelf()) v->setActive(true);
     Object& self = object();
     const Object* viewer = self.parent();
     if (tilt > 0.f && viewer) self.setRotation(tiltedToward(t->position() - self.position(), viewer->position() - self.position(), tilt));

@@ -59,6 +59,19 @@ TEST_F(FollowTargetTest, WithoutAnEndPointItKeepsItsTurnHidesAndPicksUpOneReveal
     EXPECT_LT(offHeading(end->position()), 0.01f);
 }
 
+TEST_F(FollowTargetTest, ATargetHandedOverWithoutAnEndPointShowsTheArrow) {
+    build();
+    arrow->setActive(true);
+    frames(1);
+    ASSERT_FALSE(look->activeSelf());
+    Object* waypoint = make("Waypoint");
+    waypoint->setPosition({10.f, 0.f, 10.f});
+    follow->target = waypoint;  // as the free-roam route does
+    frames(1);
+    EXPECT_TRUE(look->activeSelf());
+    EXPECT_LT(offHeading(waypoint->position()), 0.01f);
+}
+
 TEST(FollowTargetTilt, KeepsTheHeadingAndLeansTheFaceTowardTheCamera) {
     // The camera rides behind (-z) and above the arrow; the arrow points four ways.
     const vec3 toCamera(0.f, 2.f, -5.f);
