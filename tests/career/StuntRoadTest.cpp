@@ -60,12 +60,14 @@ TEST_F(StuntRoadTest, GasHeldAndNoSteeringTheRailsCarryTheCarToTheFinish) {
 }
 
 TEST_F(StuntRoadTest, TheJumpLandsOnTheRoadAtAnySpeedAPlayerBringsToIt) {
-    // Speeds on the last 10 m before the ramp: a cautious player coasting, one holding the gas.
+    // Speeds on the last 10 m before the ramp: a cautious player holding the gas or coasting (off
+    // the gas the car slows clearly up the ramp, so a coasting player comes in a little faster),
+    // one flat out.
     struct Case {
         float kmh;
         bool gas;
     };
-    for (const Case c : {Case{50.f, false}, Case{80.f, false}, Case{100.f, true}, Case{130.f, true}}) {
+    for (const Case c : {Case{50.f, true}, Case{55.f, false}, Case{80.f, false}, Case{100.f, true}, Case{130.f, true}}) {
         Object* car = load();
         ASSERT_TRUE(car);
         const float yaw = glm::radians(60.f);

@@ -32,6 +32,8 @@ void VehicleTuning::describe(StructBuilder<VehicleTuning>& s) {
         .field("steerFadeSpeed", &VehicleTuning::steerFadeSpeed)
         .field("steerRate", &VehicleTuning::steerRate)
         .field("rollingResistance", &VehicleTuning::rollingResistance)
+        .field("engineBraking", &VehicleTuning::engineBraking)
+        .field("engineBrakingSpeed", &VehicleTuning::engineBrakingSpeed)
         .field("aeroDrag", &VehicleTuning::aeroDrag)
         .field("drive", &VehicleTuning::drive)
         .field("continuousForwardAndReverse", &VehicleTuning::continuousForwardAndReverse)
@@ -121,6 +123,14 @@ void VehicleController::onPhysicsStep() {
     drive(Time::fixedDelta());
 }
 
+float coastingForce(const VehicleTuning& tuning, float weight, float speed, float throttle) {
+    const float off = std::clamp(1.f - 2.f * std::fabs(throttle), 0.f, 1.f);
+    if (off == 0.f) return 0.f;
+    const float reach = tuning.engineBrakingSpeed > 0.f ? std::clamp(speed / tuning.engineBrakingSpeed, 0.f, 1.f) : 1.f;
+    const float share = std::max(tuning.rollingResistance, 0.f) + std::max(tuning.engineBraking, 0.f) * reach;
+    return off * share * weight;
+}
+
 void VehicleController::drive(float dt) {
     Rigidbody* rb = rigidbody();
     if (!rb) return;
@@ -159,7 +169,7 @@ void VehicleController::drive(float dt) {
     const float weight = rb->mass * glm::length(Physics::gravity());
     const float brake = std::clamp(brakeInput, 0.f, 1.f) * tuning.brakeForce;
     const float handbrake = std::clamp(handbrakeInput, 0.f, 1.f);
-    const float rolling = throttle == 0.f ? weight * tuning.rollingResistance : 0.f;
+    const float rolling = coastingForce(tuning, weight, av, throttle);
     for (size_t i = 0; i < wheels_.size(); ++i) {
         WheelCollider* w = wheels_[i].get();
         if (!w) continue;

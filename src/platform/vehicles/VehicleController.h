@@ -22,13 +22,18 @@ struct VehicleTuning {
     float maxReverseSpeed = 8.f;       // m/s
     float reverseForceFactor = 0.6f;   // share of maxDriveForce in reverse
     float brakeForce = 13000.f;        // N, all wheels together
-    float handbrakeForce = 5000.f;     // N, rear wheels together
+    float handbrakeForce = 9000.f;     // N, rear wheels together
     float handbrakeGrip = 0.5f;        // rear grip factor with the handbrake fully on
     float maxSteerAngle = 35.f;        // degrees, at a standstill
     float highSpeedSteerAngle = 10.f;  // degrees, at steerFadeSpeed and above
     float steerFadeSpeed = 35.f;       // m/s
     float steerRate = 200.f;           // degrees per second the wheels turn
-    float rollingResistance = 0.015f;  // share of the weight that holds a coasting car back
+    // Off the gas a car slows clearly, as players expect: rolling resistance at any speed, engine
+    // braking growing with speed up to engineBrakingSpeed, and the air drag. Both fade out as the
+    // throttle goes to half, so they never cost top speed or acceleration.
+    float rollingResistance = 0.1f;    // share of the weight that holds a coasting car back
+    float engineBraking = 0.15f;       // share of the weight, at engineBrakingSpeed and above
+    float engineBrakingSpeed = 25.f;   // m/s
     float aeroDrag = 0.4f;             // N per (m/s)²
     DriveType drive = DriveType::Rear;
     /// True: pressing reverse brakes while moving forward, then reverses once stopped (and the
@@ -49,6 +54,11 @@ struct Pedals {
 /// The kit's rule from the two pedal values (each 0..1) to throttle and brake, by the vehicle's
 /// forward speed (m/s). `reversing` is the rule's state, kept by the caller between steps.
 Pedals pedalsFor(float forward, float reverse, float forwardSpeed, const VehicleTuning& tuning, bool& reversing);
+
+/// The force (N) that slows a vehicle of `weight` (N) at `speed` (m/s, unsigned) off the gas:
+/// all of it with the throttle (-1..1) released, none from half throttle on. The air drag comes
+/// on top, at any throttle.
+float coastingForce(const VehicleTuning& tuning, float weight, float speed, float throttle);
 
 class VehicleController : public Component {
 public:
