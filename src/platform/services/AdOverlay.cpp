@@ -93,6 +93,21 @@ Button& button(const char* name, Object& parent, vec2 anchor, vec2 pos, vec2 siz
 
 const vec4 kWhite{1.f}, kDim{0.8f, 0.8f, 0.85f, 1.f};
 
+// A dialog: a backdrop over the whole screen (taking every pointer) and a box of `size` in its
+// middle with a bold title along the top; returns the box.
+Object& dialogBox(const char* name, Object& root, vec2 size, float dim, int titleSize, float titleHeight,
+                  const char* title = "") {
+    Object& backdrop = stretched(name, root);
+    image(backdrop, {0.f, 0.f, 0.f, dim});
+    Object& box = node("Box", backdrop);
+    rect(box, vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(0.f), size);
+    image(box, {0.15f, 0.16f, 0.19f, 1.f});
+    Object& heading = node("Title", box);
+    rect(heading, {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -16.f}, {-32.f, titleHeight});
+    label(heading, titleSize, kWhite, TextAnchor::MiddleCenter, true)->text = title;
+    return box;
+}
+
 void setText(Object* o, const std::string& s) {
     if (!o) return;
     if (Text* t = o->getComponent<Text>()) t->text = s;
@@ -185,14 +200,7 @@ void AdOverlay::build() {
     image(banner, {0.12f, 0.12f, 0.14f, 0.95f});
     label(stretched("Label", banner, 4.f), 14, kDim);
 
-    Object& rate = stretched("RatePrompt", root);
-    image(rate, {0.f, 0.f, 0.f, 0.6f});
-    Object& box = node("Box", rate);
-    rect(box, vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(0.f), {420.f, 220.f});
-    image(box, {0.15f, 0.16f, 0.19f, 1.f});
-    Object& rateTitle = node("Title", box);
-    rect(rateTitle, {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -16.f}, {-32.f, 36.f});
-    label(rateTitle, 26, kWhite, TextAnchor::MiddleCenter, true)->text = "Rate Kerbline";
+    Object& box = dialogBox("RatePrompt", root, {420.f, 220.f}, 0.6f, 26, 36.f, "Rate Kerbline");
     Object& message = node("Message", box);
     rect(message, {0.f, 0.5f}, {1.f, 0.5f}, vec2(0.5f), {0.f, 10.f}, {-40.f, 60.f});
     label(message, 16, kDim)->text = "Enjoying the drive? A rating helps us keep the roads coming.";
@@ -205,14 +213,7 @@ void AdOverlay::build() {
     button("NeverButton", box, bottom, {130.f, 40.f}, {116.f, 40.f}, {0.30f, 0.32f, 0.38f, 1.f}, "Never",
            [&prompt] { prompt.never(); });
 
-    Object& link = stretched("LinkDialog", root);
-    image(link, {0.f, 0.f, 0.f, 0.6f});
-    Object& linkBox = node("Box", link);
-    rect(linkBox, vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(0.f), {480.f, 200.f});
-    image(linkBox, {0.15f, 0.16f, 0.19f, 1.f});
-    Object& linkTitle = node("Title", linkBox);
-    rect(linkTitle, {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -16.f}, {-32.f, 32.f});
-    label(linkTitle, 22, kWhite, TextAnchor::MiddleCenter, true)->text = "Open this address in a browser";
+    Object& linkBox = dialogBox("LinkDialog", root, {480.f, 200.f}, 0.6f, 22, 32.f, "Open this address in a browser");
     Object& address = node("Address", linkBox);
     rect(address, {0.f, 0.5f}, {1.f, 0.5f}, vec2(0.5f), {0.f, 8.f}, {-32.f, 56.f});
     label(address, 16, {1.f, 0.85f, 0.45f, 1.f});
@@ -221,14 +222,7 @@ void AdOverlay::build() {
 
     // A scene that could not be loaded: said plainly, with the way back (over any stuck
     // loading panel, which the scene cannot take down itself).
-    Object& failed = stretched("LoadFailed", root);
-    image(failed, {0.f, 0.f, 0.f, 0.75f});
-    Object& failedBox = node("Box", failed);
-    rect(failedBox, vec2(0.5f), vec2(0.5f), vec2(0.5f), vec2(0.f), {520.f, 240.f});
-    image(failedBox, {0.15f, 0.16f, 0.19f, 1.f});
-    Object& failedTitle = node("Title", failedBox);
-    rect(failedTitle, {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -16.f}, {-32.f, 32.f});
-    label(failedTitle, 22, kWhite, TextAnchor::MiddleCenter, true);
+    Object& failedBox = dialogBox("LoadFailed", root, {520.f, 240.f}, 0.75f, 22, 32.f);
     Object& failedMessage = node("Message", failedBox);
     rect(failedMessage, {0.f, 1.f}, {1.f, 1.f}, {0.5f, 1.f}, {0.f, -54.f}, {-40.f, 44.f});
     label(failedMessage, 16, kDim)->text = "Its files are missing or damaged. Reinstalling the game puts them back.";
