@@ -737,7 +737,12 @@ void PhysicsWorld::updateWheelsAfter(float dt) {
         for (int i = 0; i < b.vehicle->getNumWheels(); ++i) {
             WheelCollider* w = b.wheels[static_cast<size_t>(i)].get();
             if (!w) continue;
-            const btWheelInfo& wi = b.vehicle->getWheelInfo(i);
+            btWheelInfo& wi = b.vehicle->getWheelInfo(i);
+            if (w->locked) {
+                // Bullet has just turned it by the step's roll (then damped that by 0.99).
+                wi.m_rotation -= wi.m_deltaRotation / 0.99f;
+                wi.m_deltaRotation = 0.f;
+            }
             const auto& ri = wi.m_raycastInfo;
             const float rpm = dt > 0.f ? wi.m_deltaRotation / dt * 60.f / (2.f * glm::pi<float>()) : 0.f;
             w->setReadback(ri.m_isInContact, fromBt(ri.m_contactPointWS), fromBt(ri.m_contactNormalWS), ri.m_suspensionLength, rpm);

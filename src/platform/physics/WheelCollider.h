@@ -24,6 +24,7 @@ public:
     float brakeTorque = 0.f;  // N·m, never negative
     float steerAngle = 0.f;   // degrees about the body's up axis, positive turns right
     float gripFactor = 1.f;   // multiplies friction for this step (handbrake slides)
+    bool locked = false;      // this step the wheel does not turn: it slides (a pulled handbrake)
 
     // Read back after each step.
     bool isGrounded() const { return grounded_; }

@@ -95,6 +95,7 @@ void VehicleController::onDisable() {
             w->steerAngle = 0.f;
             w->gripFactor = 1.f;
             w->brakeTorque = 0.f;
+            w->locked = false;
         }
 }
 
@@ -179,9 +180,11 @@ void VehicleController::drive(float dt) {
         w->motorTorque = isDriven && driven > 0 ? force / static_cast<float>(driven) * w->radius : 0.f;
         float brakeN = (brake + rolling) / static_cast<float>(count);
         w->gripFactor = 1.f;
+        w->locked = false;
         if (!isFront || rear == 0) {
             brakeN += handbrake * tuning.handbrakeForce / static_cast<float>(std::max(rear, 1));
             w->gripFactor = 1.f + (tuning.handbrakeGrip - 1.f) * handbrake;
+            w->locked = handbrake > 0.5f;
         }
         w->brakeTorque = brakeN * w->radius;
     }

@@ -6,6 +6,7 @@
 
 #include "VehicleFixture.h"
 #include "TestEngine.h"
+#include "platform/physics/WheelCollider.h"
 
 namespace kerb::test {
 namespace {
@@ -51,6 +52,26 @@ INSTANTIATE_TEST_SUITE_P(
         // The brakes stop it from 100 in well under three seconds (after two it crawls).
         Slowing{"BrakesFromHundredForTwoSeconds", 100.f, -1.f, 0.f, 2.f, 3.f, 30.f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VehicleTest, TheHandbrakeLocksTheRearWheelsAndTheFrontOnesRollOn) {
+    loadFlat();
+    Object* o = car(1);
+    o->getComponent<Rigidbody>()->setVelocity(o->forward() * 60.f * kMetresPerSecondPerKmh);
+    input(1)->myhandbrakeinput = 1.f;
+    steps(2);
+    auto wheel = [&](const char* name) { return World::get().findByPath(std::string("Cars/Car1/") + name)->getComponent<WheelCollider>(); };
+    auto pivot = [&](const char* name) { return World::get().findByPath(std::string("Cars/Car1/") + name + "/Pivot")->rotation(); };
+    const quat rearWas = pivot("WheelRL"), frontWas = pivot("WheelFL");
+    steps(10);
+    EXPECT_EQ(wheel("WheelRL")->rpm(), 0.f);
+    EXPECT_EQ(wheel("WheelRR")->rpm(), 0.f);
+    EXPECT_GT(wheel("WheelFL")->rpm(), 100.f);
+    EXPECT_GT(std::fabs(glm::dot(pivot("WheelRL"), rearWas)), 0.9999f) << "the rear wheel model stands still";
+    EXPECT_LT(std::fabs(glm::dot(pivot("WheelFL"), frontWas)), 0.999f) << "the front one turns";
+    input(1)->myhandbrakeinput = 0.f;
+    steps(5);
+    EXPECT_GT(wheel("WheelRL")->rpm(), 100.f) << "released, it rolls again";
+}
 
 }  // namespace
 }  // namespace kerb::test
