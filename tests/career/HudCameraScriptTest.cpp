@@ -109,7 +109,9 @@ TEST_F(HudCameraScriptTest, EndingsStoreTheOutcomeAndLoadTheResultSceneInTheSame
     buildHud();
     frames(300);
     hud->mytime = 83.7f;
+    keys::PlayedScene.write("FreeMode");  // the run before was free roam
     hud->LevelComplete();
+    EXPECT_EQ(keys::PlayedScene.read(), "GamePlay");
     EXPECT_EQ(keys::Earning.read(), 150);
     EXPECT_EQ(keys::Time.read(), 83);
     EXPECT_EQ(keys::GameOver.read(), "LevelComplete");
@@ -122,7 +124,9 @@ TEST_F(HudCameraScriptTest, EndingsStoreTheOutcomeAndLoadTheResultSceneInTheSame
     keys::info.write(1);
     buildHud();
     hud->mytime = 200.f;
+    keys::PlayedScene.write("FreeMode");
     hud->LevelFailed();
+    EXPECT_EQ(keys::PlayedScene.read(), "GamePlay");
     EXPECT_EQ(keys::Earning.read(), 0);
     EXPECT_EQ(keys::Time.read(), 0);
     EXPECT_EQ(keys::GameOver.read(), "Crash");

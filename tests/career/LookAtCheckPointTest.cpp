@@ -73,7 +73,9 @@ TEST_F(LookAtCheckPointTest, CrashZoneStoresACrashAndLoadsTheResultSceneAtOnce) 
     start(1);
     hud->mytime = 500.f;
     keys::Earning.write(150);
+    keys::PlayedScene.write("FreeMode");
     enter(trigger, zone("Cliff", "GameOver"));
+    EXPECT_EQ(keys::PlayedScene.read(), "GamePlay");
     EXPECT_EQ(Log::captured(), std::vector<std::string>{"okie"});
     EXPECT_EQ(keys::Earning.read(), 0);
     EXPECT_EQ(keys::Time.read(), 0);
