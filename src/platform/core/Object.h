@@ -135,12 +135,12 @@ private:
     std::string tag_ = "Untagged";
     Handle handle_;
     Object* parent_ = nullptr;
+    uint64_t transformStamp_ = 0;  // beside parent_: a version read takes both, up the chain
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
     vec3 localPos_{0.f};
     quat localRot_{1.f, 0.f, 0.f, 0.f};
     vec3 localScale_{1.f};
-    uint64_t transformStamp_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool inScene_ = false;  // false while a scene load builds it
