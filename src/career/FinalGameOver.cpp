@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneManager.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "services/AchievementsLeaderboard.h"
 #include "services/AdsManager.h"
@@ -25,6 +26,7 @@ void FinalGameOver::describe(TypeBuilder<FinalGameOver>& t) {
         .field("earningTxt", &FinalGameOver::earningTxt)
         .field("timeTxt", &FinalGameOver::timeTxt)
         .field("timeRow", &FinalGameOver::timeRow)
+        .field("earningRow", &FinalGameOver::earningRow)
         .field("completeTitle", &FinalGameOver::completeTitle)
         .field("dialog", &FinalGameOver::dialog)
         .field("levelCompleteClip", &FinalGameOver::levelCompleteClip)
@@ -69,6 +71,7 @@ void FinalGameOver::onBegin() {
         keys::TotalEarning.write(static_cast<int>(total));
     setLabel(timeTxt, " " + std::to_string(keys::Time.read()) + " Sec");
     if (freeRoam_) {
+        centreEarningRow();
         setShown(timeRow.get() ? timeRow : timeTxt, false);
         if (Text* t = completeTitle.get()) t->text = "RUN COMPLETE";
     }
@@ -139,6 +142,18 @@ void FinalGameOver::mainMenu() {
 Routine FinalGameOver::Wait1() {
     co_await wait(2.0);
     SceneManager::get().loadSceneAsync(scenes::MainMenu);
+}
+
+void FinalGameOver::centreEarningRow() {
+    // Alone, the earning row stands midway between where the two rows stood.
+    Object* t = timeRow.get();
+    Object* e = earningRow.get();
+    RectTransform* tr = t ? t->getComponent<RectTransform>() : nullptr;
+    RectTransform* er = e ? e->getComponent<RectTransform>() : nullptr;
+    if (!tr || !er) return;
+    const UiFrame f = er->frame();
+    if (f.scale <= 0.f) return;
+    er->anchoredPosition.y += (tr->screenCenter().y - er->screenCenter().y) / f.scale / 2.f;
 }
 
 void FinalGameOver::rateusnow() {

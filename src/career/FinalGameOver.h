@@ -29,6 +29,7 @@ public:
     ObjectRef earningTxt;     ///< carries the earning label
     ObjectRef timeTxt;        ///< carries the time label
     ObjectRef timeRow;        ///< the time label's row, hidden after a free-roam run
+    ObjectRef earningRow;     ///< the earning label's row, moved up into the gap then
     Ref<Text> completeTitle;  ///< the complete panel's title
     ObjectRef dialog;         ///< the rate dialog (rateusnow / rateuslater)
     AudioClip levelCompleteClip;
@@ -63,6 +64,7 @@ private:
     void playCrashSound();
     void playCompleteSound();
     void playOnce(const AudioClip& clip);
+    void centreEarningRow();
     Routine Wait();
     Routine Wait1();
     Routine Wait2();
