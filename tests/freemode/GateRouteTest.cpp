@@ -218,5 +218,22 @@ TEST_F(GateRouteTest, TheStuntLaneRisesAndFallsOnlyAsRampsDo) {
     EXPECT_EQ(blockedBetween(lane->position() - half, lane->position() + half), "");
 }
 
+// The tutorial's course, driven from the start line through each marker, round the corner and to
+// the gate, is road the whole way with nothing standing in it.
+class TutorialCourseTest : public ShippedScenesTest {};
+
+TEST_F(TutorialCourseTest, TheWayThroughTheMarkersIsPavedAndClear) {
+    ASSERT_TRUE(SceneManager::get().loadNow("Tutorial").ok());
+    frames(2);
+    std::vector<vec3> way;
+    for (const char* name : {"levelstart", "Markers/BrakeGate", "Markers/SteerGate", "Course/Corner",
+                             "Markers/NitroGate", "FinishGate"}) {
+        const Object* o = world().findByPath(name);
+        ASSERT_TRUE(o) << name;
+        way.push_back(o->position());
+    }
+    for (std::size_t i = 0; i + 1 < way.size(); ++i) EXPECT_EQ(blockedBetween(way[i], way[i + 1]), "") << "leg " << i;
+}
+
 }  // namespace
 }  // namespace kerb::test
