@@ -25,6 +25,7 @@ void SceneDrawList::clear() {
     lightColor = vec3(0.f);
     fog = false;
     sky = true;
+    culled = false;
 }
 
 namespace {
@@ -177,6 +178,7 @@ void buildDrawList(SceneDrawList& out, float shadowReach, StaticBatches* batches
         first = false;
         out.views.push_back(v);
     }
+    out.culled = gCulling;
     if (gCulling && !out.views.empty()) {
         const Sight sight = sightOf(out.views, cameras, out, shadowReach);
         gatherMeshes(out, &sight, batches);

@@ -57,6 +57,7 @@ struct SceneDrawList {
     vec3 fogColor{0.7f};
     float fogStart = 0.f, fogEnd = 1.f;
     bool sky = true;  // the sky's gradient, sun and clouds behind the first view
+    bool culled = false;  // views draw only what their frustum holds (the list also holds shadow casters)
     int screenWidth = 1, screenHeight = 1;
 
     std::vector<ViewDraw> views;

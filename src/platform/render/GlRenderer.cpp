@@ -127,10 +127,20 @@ void main() {
     vec3 an = abs(normalize(vObjNormal));
     bool up = an.y > max(an.x, an.z);
     bool roof = false;
+    // PATHS: 1 only pictures mapped by their uv, 2 only by the object's axes, 0 both (chosen per
+    // pixel); GLOSS 0 when nothing drawn is glossy. A software rasteriser runs both sides of a
+    // branch, so a draw uses the program with no more than it needs.
+#if PATHS == 0
     if (vMapping == 0) {
+#endif
+#if PATHS != 2
         vec4 t = texture(uTex, vUv * vTile);
         base = mix(t.rgb, t.rgb * vColor.rgb, t.a);
+#endif
+#if PATHS == 0
     } else {
+#endif
+#if PATHS != 1
         vec2 uv;
         if (up) uv = vObj.xz / vTile + 0.5;
         else uv = vec2(an.x > an.z ? vObj.z : vObj.x, vWorld.y) / vTile;
@@ -141,7 +151,10 @@ void main() {
             vec4 t = texture(uTex, vec2(uv.x, -uv.y));
             base = mix(t.rgb, t.rgb * vColor.rgb, t.a);
         }
+#endif
+#if PATHS == 0
     }
+#endif
     vec3 c = base;
     if (vUnlit == 0) {
         vec3 n = normalize(vNormal);
@@ -152,6 +165,7 @@ void main() {
         // Sky light from above, bounce light from below.
         vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
         c = base * (ambient + uLightColor * ndl * sh);
+#if GLOSS
         if (vGloss > 0.0) {
             vec3 v = normalize(uCamPos - vWorld);
             vec3 h = normalize(toLight + v);
@@ -159,6 +173,7 @@ void main() {
             float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0) * 0.25 * vGloss;
             c += uLightColor * spec + uAmbient * rim;
         }
+#endif
     }
     if (uFogOn == 1) {
         float d = length(vWorld - uCamPos);
@@ -242,16 +257,16 @@ void main() {
 })";
 
 // The version line and precision for the context: desktop GL 3.3 core or OpenGL ES 3.0.
-std::string withHeader(const char* src) {
+std::string withHeader(const char* src, const std::string& defines) {
     static const bool es = [] {
         const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         return v && std::strstr(v, "OpenGL ES") != nullptr;
     }();
-    return std::string(es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2DShadow;\n" : "#version 330 core\n") + src;
+    return std::string(es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2DShadow;\n" : "#version 330 core\n") + defines + src;
 }
 
-GLuint compile(GLenum type, const char* src, std::string& err) {
-    const std::string text = withHeader(src);
+GLuint compile(GLenum type, const char* src, std::string& err, const std::string& defines) {
+    const std::string text = withHeader(src, defines);
     const char* p = text.c_str();
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &p, nullptr);
@@ -268,10 +283,10 @@ GLuint compile(GLenum type, const char* src, std::string& err) {
     return s;
 }
 
-GLuint program(const char* vs, const char* fs, std::string& err) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, err);
+GLuint program(const char* vs, const char* fs, std::string& err, const std::string& defines = {}) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, err, defines);
     if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, err);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, err, defines);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -309,7 +324,7 @@ struct QuadVertex {
 
 struct GlRenderer::Impl {
     RenderOptions options;
-    GLuint meshProg = 0, quadProg = 0, depthProg = 0, skyProg = 0;
+    GLuint quadProg = 0, depthProg = 0, skyProg = 0;
     GLuint quadVao = 0, quadVbo = 0, uiVao = 0, uiVbo = 0, skyVao = 0, skyVbo = 0;
     // The resolved frame (read back and shown) and, with anti-aliasing, the multisampled one
     // the scene is drawn into.
@@ -354,16 +369,30 @@ struct GlRenderer::Impl {
     struct GpuBatch {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
+        bool byUv = false, byAxes = false, glossy = false;  // what its members' surfaces need
         std::weak_ptr<const StaticBatch> source;
     };
     std::map<const StaticBatch*, GpuBatch> batches;
     RenderStats stats;
     std::map<std::string, std::pair<GLuint, bool>> textures;  // name -> (texture, alpha only)
 
+    // The mesh program in its variants (see PATHS and GLOSS in the shader): index paths * 2 + gloss.
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint mModel = -1, mViewProj = -1, mNormalMat = -1, mColor = -1, mLightDir = -1, mLightColor = -1, mAmbient = -1,
+              mCamPos = -1, mFogColor = -1, mFogRange = -1, mFogOn = -1, mUnlit = -1, mScale = -1, mShadowMat = -1, mTex = -1,
+              mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1, mShadowRect = -1, mBatch = -1, mSurfaces = -1;
+        uint64_t stamp = 0;  // the view whose uniforms it holds
+    };
+    static constexpr int kMeshPrograms = 6;
+    MeshProgram meshProgs[kMeshPrograms];
+    MeshProgram* mp = meshProgs;  // in use
+    // The view the mesh programs draw, for the uniforms of one first used in it.
+    uint64_t viewStamp = 0;
+    const SceneDrawList* viewList = nullptr;
+    const ViewDraw* viewDraw = nullptr;
+    mat4 viewProjection{1.f};
     // Uniform locations.
-    GLint mModel = -1, mViewProj = -1, mNormalMat = -1, mColor = -1, mLightDir = -1, mLightColor = -1, mAmbient = -1,
-          mCamPos = -1, mFogColor = -1, mFogRange = -1, mFogOn = -1, mUnlit = -1, mScale = -1, mShadowMat = -1, mTex = -1,
-          mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1, mShadowRect = -1, mBatch = -1, mSurfaces = -1;
     GLint qMvp = -1, qTex = -1, qAlpha = -1;
     GLint dMvp = -1;
     GLint sInvViewProj = -1, sCamPos = -1, sSky = -1, sSunDir = -1, sSunColor = -1, sHorizon = -1, sClouds = -1, sShift = -1;
@@ -381,8 +410,10 @@ struct GlRenderer::Impl {
         glDeleteBuffers(3, bufs);
         GLuint vaos[] = {quadVao, uiVao, skyVao};
         glDeleteVertexArrays(3, vaos);
-        for (GLuint p : {meshProg, quadProg, depthProg, skyProg})
+        for (GLuint p : {quadProg, depthProg, skyProg})
             if (p) glDeleteProgram(p);
+        for (const MeshProgram& p : meshProgs)
+            if (p.id) glDeleteProgram(p.id);
     }
 
     template <class G>
@@ -424,6 +455,11 @@ struct GlRenderer::Impl {
         attrib(6, 4, offsetof(BatchVertex, surface));
         glBindVertexArray(0);
         g.count = static_cast<GLsizei>(batch->indices.size());
+        for (const BatchVertex& v : batch->vertices) {
+            const int mapping = static_cast<int>(v.surface.w + 0.5f) % 4;
+            (mapping == 0 ? g.byUv : g.byAxes) = true;
+            g.glossy = g.glossy || v.surface.z > 0.f;
+        }
         return g;
     }
 
@@ -875,24 +911,40 @@ struct GlRenderer::Impl {
         glDepthMask(GL_TRUE);
     }
 
-    void setMeshState(const SceneDrawList& d, const ViewDraw& v, const mat4& viewProj) {
-        glUseProgram(meshProg);
-        glUniformMatrix4fv(mViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    // The mesh program variant for a draw, its view's uniforms set the first time in a view.
+    void useMeshProgram(int paths, bool gloss) {
+        if (!options.fittedPrograms) paths = 0, gloss = true;
+        MeshProgram& p = meshProgs[paths * 2 + (gloss ? 1 : 0)];
+        if (mp != &p) glUseProgram(p.id);
+        mp = &p;
+        if (p.stamp == viewStamp) return;
+        p.stamp = viewStamp;
+        const SceneDrawList& d = *viewList;
+        glUniformMatrix4fv(p.mViewProj, 1, GL_FALSE, &viewProjection[0][0]);
         const vec3 ld = lightDir(d);
-        glUniform3fv(mLightDir, 1, &ld[0]);
-        glUniform3fv(mLightColor, 1, &d.lightColor[0]);
-        glUniform3fv(mAmbient, 1, &d.ambientColor[0]);
-        glUniform3fv(mCamPos, 1, &v.position[0]);
-        glUniform3fv(mFogColor, 1, &d.fogColor[0]);
-        glUniform2f(mFogRange, d.fogStart, d.fogEnd);
-        glUniform1i(mFogOn, d.fog ? 1 : 0);
-        glUniform1i(mTex, 0);
-        glUniform1i(mBatch, 0);
-        glUniform1i(mSurfaces, options.surfaces ? 1 : 0);
-        glUniform1i(mShadowMap, 1);
-        glUniform1i(mShadowOn, shadowReady ? 1 : 0);
-        glUniformMatrix4fv(mShadowMat, 1, GL_FALSE, &shadowMat[0][0]);
-        glUniform4fv(mShadowRect, 1, &shadowRect[0]);
+        glUniform3fv(p.mLightDir, 1, &ld[0]);
+        glUniform3fv(p.mLightColor, 1, &d.lightColor[0]);
+        glUniform3fv(p.mAmbient, 1, &d.ambientColor[0]);
+        glUniform3fv(p.mCamPos, 1, &viewDraw->position[0]);
+        glUniform3fv(p.mFogColor, 1, &d.fogColor[0]);
+        glUniform2f(p.mFogRange, d.fogStart, d.fogEnd);
+        glUniform1i(p.mFogOn, d.fog ? 1 : 0);
+        glUniform1i(p.mTex, 0);
+        glUniform1i(p.mBatch, 0);
+        glUniform1i(p.mSurfaces, options.surfaces ? 1 : 0);
+        glUniform1i(p.mShadowMap, 1);
+        glUniform1i(p.mShadowOn, shadowReady ? 1 : 0);
+        glUniformMatrix4fv(p.mShadowMat, 1, GL_FALSE, &shadowMat[0][0]);
+        glUniform4fv(p.mShadowRect, 1, &shadowRect[0]);
+    }
+
+    void setMeshState(const SceneDrawList& d, const ViewDraw& v, const mat4& viewProj) {
+        ++viewStamp;
+        viewList = &d;
+        viewDraw = &v;
+        viewProjection = viewProj;
+        mp = nullptr;
+        useMeshProgram(0, true);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowReady ? shadowMap.tex : 0);
         glActiveTexture(GL_TEXTURE0);
@@ -915,30 +967,32 @@ struct GlRenderer::Impl {
         setMeshState(d, v, viewProj);
         const std::string none;
         const std::string* bound = nullptr;
-        int batchMode = 0;
         auto drawMesh = [&](const MeshDraw& m) {
             GpuMesh& g = upload(m.mesh);
             if (!g.count) return;
-            if (batchMode != 0) glUniform1i(mBatch, batchMode = 0);
+            const std::string& tex = options.surfaces ? m.texture : none;
+            const int mapping = tex.empty() ? 0 : m.mapping;
+            const float gloss = options.surfaces ? std::clamp(m.gloss, 0.f, 1.f) : 0.f;
+            useMeshProgram(mapping == 0 ? 1 : 2, gloss > 0.f);
+            glUniform1i(mp->mBatch, 0);
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m.model)));
             // The engine's left-handed faces wind clockwise once the view flips z; a mirrored
             // model matrix flips them back.
             glFrontFace(glm::determinant(glm::mat3(m.model)) < 0.f ? GL_CCW : GL_CW);
-            glUniformMatrix4fv(mModel, 1, GL_FALSE, &m.model[0][0]);
-            glUniformMatrix3fv(mNormalMat, 1, GL_FALSE, &nm[0][0]);
-            glUniform4fv(mColor, 1, &m.color[0]);
-            glUniform1i(mUnlit, m.unlit ? 1 : 0);
-            const std::string& tex = options.surfaces ? m.texture : none;
+            glUniformMatrix4fv(mp->mModel, 1, GL_FALSE, &m.model[0][0]);
+            glUniformMatrix3fv(mp->mNormalMat, 1, GL_FALSE, &nm[0][0]);
+            glUniform4fv(mp->mColor, 1, &m.color[0]);
+            glUniform1i(mp->mUnlit, m.unlit ? 1 : 0);
             if (!bound || *bound != tex) {
                 glBindTexture(GL_TEXTURE_2D, texture(tex).first);
                 bound = &tex;
             }
             const vec3 scale = axisScale(m.model);
-            glUniform3fv(mScale, 1, &scale[0]);
-            glUniform1i(mMapping, tex.empty() ? 0 : m.mapping);
+            glUniform3fv(mp->mScale, 1, &scale[0]);
+            glUniform1i(mp->mMapping, mapping);
             const vec2 tile = glm::max(glm::abs(m.tile), vec2(1e-3f));
-            glUniform2fv(mTile, 1, &tile[0]);
-            glUniform1f(mGloss, options.surfaces ? std::clamp(m.gloss, 0.f, 1.f) : 0.f);
+            glUniform2fv(mp->mTile, 1, &tile[0]);
+            glUniform1f(mp->mGloss, gloss);
             glBindVertexArray(g.vao);
             glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
             ++stats.meshDrawCalls;
@@ -947,7 +1001,9 @@ struct GlRenderer::Impl {
         // Merged meshes are in the world already, every member turned to face as alone.
         auto drawBatch = [&](const StaticBatch& b, GpuBatch& g) {
             if (!g.count) return;
-            if (batchMode != 1) glUniform1i(mBatch, batchMode = 1);
+            if (options.surfaces) useMeshProgram(g.byUv && g.byAxes ? 0 : g.byAxes ? 2 : 1, g.glossy);
+            else useMeshProgram(1, false);
+            glUniform1i(mp->mBatch, 1);
             glFrontFace(GL_CW);
             const std::string& tex = options.surfaces ? b.texture : none;
             if (!bound || *bound != tex) {
@@ -962,20 +1018,36 @@ struct GlRenderer::Impl {
         // Opaque meshes and batches nearest first, so what they hide is not shaded; then the sky
         // where they left the view empty (fewer pixels to shade); then see-through meshes over
         // both, in the list's order.
+        // The list also holds what is there only for its shadow (or for another view): this view
+        // draws what its frustum holds.
         std::vector<std::pair<float, int>> opaque;  // distance from the eye; mesh index, or -1 - batch index
         opaque.reserve(d.meshes.size() + d.batches.size());
         const auto distance = [&](const vec3& c, const vec3& e) {
             return glm::length(glm::clamp(v.position, c - e, c + e) - v.position);
+        };
+        vec4 planes[6];
+        const auto row = [&](int r) { return vec4(viewProj[0][r], viewProj[1][r], viewProj[2][r], viewProj[3][r]); };
+        for (int k = 0; k < 3; ++k) {
+            planes[2 * k] = row(3) + row(k);
+            planes[2 * k + 1] = row(3) - row(k);
+        }
+        const auto inView = [&](const vec3& c, const vec3& e) {
+            if (!d.culled) return true;
+            for (const vec4& p : planes)
+                if (glm::dot(vec3(p), c) + p.w + glm::dot(glm::abs(vec3(p)), e) < 0.f) return false;
+            return true;
         };
         for (size_t i = 0; i < d.meshes.size(); ++i) {
             const MeshDraw& m = d.meshes[i];
             if (m.color.a < 1.f) continue;
             vec3 c, e;
             worldBox(m.model, m.mesh->bounds, c, e);
+            if (!inView(c, e)) continue;
             opaque.push_back({distance(c, e), static_cast<int>(i)});
         }
         for (size_t i = 0; i < d.batches.size(); ++i)
-            opaque.push_back({distance(d.batches[i]->center, d.batches[i]->extents), -1 - static_cast<int>(i)});
+            if (inView(d.batches[i]->center, d.batches[i]->extents))
+                opaque.push_back({distance(d.batches[i]->center, d.batches[i]->extents), -1 - static_cast<int>(i)});
         if (options.nearestFirst)
             std::stable_sort(opaque.begin(), opaque.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
         for (const auto& [dist, i] : opaque) {
@@ -985,7 +1057,6 @@ struct GlRenderer::Impl {
                 drawBatch(*b, upload(b));
             }
         }
-        if (batchMode != 0) glUniform1i(mBatch, batchMode = 0);
         if (v.clearColor && d.sky && options.surfaces) {
             drawSky(d, v, viewProj);
             setMeshState(d, v, viewProj);
@@ -1064,38 +1135,44 @@ GlRenderer::~GlRenderer() = default;
 bool GlRenderer::init() {
     Impl& m = *impl_;
     std::string err;
-    m.meshProg = program(kMeshVs, kMeshFs, err);
-    if (m.meshProg) m.quadProg = program(kQuadVs, kQuadFs, err);
+    bool meshes = true;
+    for (int i = 0; i < Impl::kMeshPrograms && meshes; ++i) {
+        const std::string defines = "#define PATHS " + std::to_string(i / 2) + "\n#define GLOSS " + std::to_string(i % 2) + "\n";
+        meshes = (m.meshProgs[i].id = program(kMeshVs, kMeshFs, err, defines)) != 0;
+    }
+    if (meshes) m.quadProg = program(kQuadVs, kQuadFs, err);
     if (m.quadProg) m.depthProg = program(kDepthVs, kDepthFs, err);
     if (m.depthProg) m.skyProg = program(kSkyVs, kSkyFs, err);
-    if (!m.meshProg || !m.quadProg || !m.depthProg || !m.skyProg) {
+    if (!meshes || !m.quadProg || !m.depthProg || !m.skyProg) {
         Log::line("renderer: shaders do not compile: " + err);
         return false;
     }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    m.mModel = u(m.meshProg, "uModel");
-    m.mViewProj = u(m.meshProg, "uViewProj");
-    m.mNormalMat = u(m.meshProg, "uNormalMat");
-    m.mColor = u(m.meshProg, "uColor");
-    m.mLightDir = u(m.meshProg, "uLightDir");
-    m.mLightColor = u(m.meshProg, "uLightColor");
-    m.mAmbient = u(m.meshProg, "uAmbient");
-    m.mCamPos = u(m.meshProg, "uCamPos");
-    m.mFogColor = u(m.meshProg, "uFogColor");
-    m.mFogRange = u(m.meshProg, "uFogRange");
-    m.mFogOn = u(m.meshProg, "uFogOn");
-    m.mUnlit = u(m.meshProg, "uUnlit");
-    m.mScale = u(m.meshProg, "uScale");
-    m.mShadowMat = u(m.meshProg, "uShadowMat");
-    m.mTex = u(m.meshProg, "uTex");
-    m.mMapping = u(m.meshProg, "uMapping");
-    m.mTile = u(m.meshProg, "uTile");
-    m.mGloss = u(m.meshProg, "uGloss");
-    m.mShadowOn = u(m.meshProg, "uShadowOn");
-    m.mShadowMap = u(m.meshProg, "uShadowMap");
-    m.mShadowRect = u(m.meshProg, "uShadowRect");
-    m.mBatch = u(m.meshProg, "uBatch");
-    m.mSurfaces = u(m.meshProg, "uSurfaces");
+    for (Impl::MeshProgram& p : m.meshProgs) {
+        p.mModel = u(p.id, "uModel");
+        p.mViewProj = u(p.id, "uViewProj");
+        p.mNormalMat = u(p.id, "uNormalMat");
+        p.mColor = u(p.id, "uColor");
+        p.mLightDir = u(p.id, "uLightDir");
+        p.mLightColor = u(p.id, "uLightColor");
+        p.mAmbient = u(p.id, "uAmbient");
+        p.mCamPos = u(p.id, "uCamPos");
+        p.mFogColor = u(p.id, "uFogColor");
+        p.mFogRange = u(p.id, "uFogRange");
+        p.mFogOn = u(p.id, "uFogOn");
+        p.mUnlit = u(p.id, "uUnlit");
+        p.mScale = u(p.id, "uScale");
+        p.mShadowMat = u(p.id, "uShadowMat");
+        p.mTex = u(p.id, "uTex");
+        p.mMapping = u(p.id, "uMapping");
+        p.mTile = u(p.id, "uTile");
+        p.mGloss = u(p.id, "uGloss");
+        p.mShadowOn = u(p.id, "uShadowOn");
+        p.mShadowMap = u(p.id, "uShadowMap");
+        p.mShadowRect = u(p.id, "uShadowRect");
+        p.mBatch = u(p.id, "uBatch");
+        p.mSurfaces = u(p.id, "uSurfaces");
+    }
         m.qMvp = u(m.quadProg, "uMvp");
     m.qTex = u(m.quadProg, "uTex");
     m.qAlpha = u(m.quadProg, "uAlphaTex");

@@ -26,6 +26,9 @@ struct RenderOptions {
     /// Opaque meshes nearest first, so hidden pixels are rarely shaded; false keeps the draw
     /// list's order (comparisons).
     bool nearestFirst = true;
+    /// Each draw uses the mesh program with no more surface paths than it needs; false uses the
+    /// general one for all (comparisons).
+    bool fittedPrograms = true;
 };
 
 /// The options as config/settings.json sets them ("graphics.msaa", "graphics.shadows",
