@@ -6,6 +6,7 @@
 #include "OffscreenFixture.h"
 #include "platform/core/Application.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/render/DrawList.h"
 #include "platform/render/GlRenderer.h"
 #include "platform/render/RenderSystem.h"
 #include "TestEngine.h"
@@ -44,6 +45,7 @@ protected:
         b->commit();
     }
     void TearDown() override {
+        setDrawListCulling(true);
         setCache(true);
         Application::setScreenSize(1280, 720);
         OffscreenTest::TearDown();
@@ -117,6 +119,30 @@ TEST_F(ShadowCacheTest, KeptShadowsDrawTheSamePictureAsShadowsDrawnEachFrame) {
     EXPECT_EQ(stats().stillShadowDraws, 1);
     EXPECT_FALSE(compare("block gone", 0));
     EXPECT_GT(differing(first, picture(true)), 1000u) << "the pictures are not all alike";
+}
+
+// A moving caster whose shadow cannot reach the view is left out of the shadow pass; wherever
+// it stands the picture is the one drawn with nothing left out.
+TEST_F(ShadowCacheTest, CastersWhoseShadowsNoViewShowsAreLeftOut) {
+    Object* mover = World::get().find("Mover");
+    ASSERT_NE(mover, nullptr);
+    frame();
+    int leftOut = 0;
+    for (const vec3 at : {vec3(0, 1, 10), vec3(-6, 1, -12), vec3(6, 1, -14), vec3(0, 1, -30), vec3(14, 1, -20), vec3(-16, 1, -8),
+                          vec3(0, 1, -50)}) {
+        mover->setLocalPosition(at);
+        frame();
+        setDrawListCulling(true);
+        const std::vector<uint8_t> culled = picture(true);
+        const int culledCalls = stats().shadowDrawCalls;
+        const bool redrawn = stats().stillShadowDraws > 0;
+        setDrawListCulling(false);
+        const std::vector<uint8_t> all = picture(true);
+        leftOut += !redrawn && stats().stillShadowDraws == 0 && culledCalls < stats().shadowDrawCalls;
+        setDrawListCulling(true);
+        EXPECT_LE(differing(culled, all), culled.size() / 4 / 1000) << at.x << ", " << at.z;
+    }
+    EXPECT_GT(leftOut, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -312,6 +313,23 @@ GLuint program(const char* vs, const char* fs, std::string& err, const std::stri
 // Metres the still casters' shadow map reaches past the frame's square on every side: how far
 // the square may follow the camera before that map is drawn again.
 constexpr float kStillMargin = 8.f;
+
+// A view's frustum as six planes (inside where dot(xyz, p) + w >= 0).
+struct Frustum {
+    vec4 planes[6];
+    explicit Frustum(const mat4& viewProj) {
+        const auto row = [&](int r) { return vec4(viewProj[0][r], viewProj[1][r], viewProj[2][r], viewProj[3][r]); };
+        for (int k = 0; k < 3; ++k) {
+            planes[2 * k] = row(3) + row(k);
+            planes[2 * k + 1] = row(3) - row(k);
+        }
+    }
+    bool holds(const vec3& c, const vec3& e) const {
+        for (const vec4& p : planes)
+            if (glm::dot(vec3(p), c) + p.w + glm::dot(glm::abs(vec3(p)), e) < 0.f) return false;
+        return true;
+    }
+};
 
 struct QuadVertex {
     vec3 pos;
@@ -699,6 +717,34 @@ struct GlRenderer::Impl {
                          int* cover) {
         const float texel = 2.f * map.half / static_cast<float>(size);
         const glm::mat3 lv(sq.view);
+        // In a culled list, a moving caster whose shadow reaches no view is left out: its box
+        // swept along the light down to the lowest thing any view shows.
+        std::vector<Frustum> frusta;
+        float lowest = INFINITY;
+        const vec3 ld = lightDir(d);
+        if (d.culled && ld.y < -0.05f) {
+            for (const ViewDraw& v : d.views) frusta.emplace_back(v.proj * v.view);
+            const auto seen = [&](const vec3& c, const vec3& e) {
+                for (const Frustum& f : frusta)
+                    if (f.holds(c, e)) return true;
+                return false;
+            };
+            for (const MeshDraw& m : d.meshes) {
+                vec3 c, e;
+                worldBox(m.model, m.mesh->bounds, c, e);
+                if (seen(c, e)) lowest = std::min(lowest, c.y - e.y);
+            }
+            for (const auto& b : d.batches)
+                if (seen(b->center, b->extents)) lowest = std::min(lowest, b->center.y - b->extents.y);
+        }
+        const auto shadowSeen = [&](const vec3& c, const vec3& e) {
+            if (!std::isfinite(lowest)) return true;
+            const float along = std::clamp((c.y + e.y - lowest) / -ld.y, 0.f, 250.f);
+            const vec3 lo = glm::min(c - e, c - e + ld * along), hi = glm::max(c + e, c + e + ld * along);
+            for (const Frustum& f : frusta)
+                if (f.holds((lo + hi) * 0.5f, (hi - lo) * 0.5f)) return true;
+            return false;
+        };
         for (const MeshDraw& m : d.meshes) {
             if (!casts(m)) continue;
             // Bounding sphere against the square, in the light's frame.
@@ -708,6 +754,9 @@ struct GlRenderer::Impl {
             if (r > sq.half * 1.5f) continue;  // ground and road slabs: they receive, casting adds nothing
             const vec3 lc = vec3(sq.view * vec4(c, 1.f));
             if (!sq.overlaps(lc, r)) continue;
+            vec3 wc, we;
+            worldBox(m.model, b, wc, we);
+            if (!shadowSeen(wc, we)) continue;
             GpuMesh& g = upload(m.mesh);
             if (!g.count) continue;
             const mat4 mvp = lightViewProj * m.model;
@@ -717,8 +766,6 @@ struct GlRenderer::Impl {
             ++stats.shadowDrawCalls;
             stats.shadowTriangles += g.count / 3;
             if (!cover) continue;
-            vec3 wc, we;
-            worldBox(m.model, b, wc, we);
             const vec3 le = glm::abs(lv[0]) * we.x + glm::abs(lv[1]) * we.y + glm::abs(lv[2]) * we.z;
             const vec3 lo = vec3(sq.view * vec4(wc, 1.f)) - le - (map.centre - vec3(map.half)), hi = lo + 2.f * le;
             // A texel past the box either side: rasterising may reach the next texel's centre.
@@ -1025,18 +1072,8 @@ struct GlRenderer::Impl {
         const auto distance = [&](const vec3& c, const vec3& e) {
             return glm::length(glm::clamp(v.position, c - e, c + e) - v.position);
         };
-        vec4 planes[6];
-        const auto row = [&](int r) { return vec4(viewProj[0][r], viewProj[1][r], viewProj[2][r], viewProj[3][r]); };
-        for (int k = 0; k < 3; ++k) {
-            planes[2 * k] = row(3) + row(k);
-            planes[2 * k + 1] = row(3) - row(k);
-        }
-        const auto inView = [&](const vec3& c, const vec3& e) {
-            if (!d.culled) return true;
-            for (const vec4& p : planes)
-                if (glm::dot(vec3(p), c) + p.w + glm::dot(glm::abs(vec3(p)), e) < 0.f) return false;
-            return true;
-        };
+        const Frustum frustum(viewProj);
+        const auto inView = [&](const vec3& c, const vec3& e) { return !d.culled || frustum.holds(c, e); };
         for (size_t i = 0; i < d.meshes.size(); ++i) {
             const MeshDraw& m = d.meshes[i];
             if (m.color.a < 1.f) continue;
