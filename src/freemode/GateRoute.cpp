@@ -62,7 +62,7 @@ void GateRoute::onFrame() {
         // (beside the deck, back down the park) is led to the ramp's foot again, since a straight
         // line from there to the gate would run into the deck's side.
         if (current == last && foot && gate && !onBackLeg && toLeg(at, foot->position(), gate->position()) > reach &&
-            toLeg(at, gate->position(), gate->position()) > 2.f * reach)
+            toLeg(at, gate->position(), gate->position()) > reach)
             current = last - 1;
     }
     point();

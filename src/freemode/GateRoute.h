@@ -5,7 +5,7 @@
 // from above. The last waypoint is the gate and is never passed. A car that finds its own way on
 // is not sent back: coming near any later leg passes every waypoint before it. The gate itself
 // is pointed at only from its own leg (the ramp), from the leg of a ramp beyond it (`backFoot`)
-// or close by; elsewhere the arrows lead to the ramp's foot, the waypoint before it.
+// or within `reach` of it; elsewhere the arrows lead to the ramp's foot, the waypoint before it.
 #include <cstddef>
 #include <vector>
 
