@@ -64,6 +64,16 @@ void GateRoute::onFrame() {
         if (current == last && foot && gate && !onBackLeg && toLeg(at, foot->position(), gate->position()) > reach &&
             toLeg(at, gate->position(), gate->position()) > reach)
             current = last - 1;
+        // Led back from well beyond the gate, the far ramp's foot is the nearer way up.
+        if (current == last - 1 && foot && gate && back) {
+            const vec3 axis = glm::normalize(vec3(gate->position().x - foot->position().x, 0.f,
+                                                  gate->position().z - foot->position().z));
+            const float beyond = glm::dot(at - gate->position(), axis);
+            if (beyond > 0.75f * glm::dot(back->position() - gate->position(), axis)) {
+                point(backFoot.get());
+                return;
+            }
+        }
     }
     point();
 }
@@ -71,7 +81,10 @@ void GateRoute::onFrame() {
 void GateRoute::point() {
     if (waypoints.empty()) return;
     current = std::clamp(current, 0, static_cast<int>(waypoints.size()) - 1);
-    Object* w = waypoints[static_cast<std::size_t>(current)].get();
+    point(waypoints[static_cast<std::size_t>(current)].get());
+}
+
+void GateRoute::point(Object* w) {
     if (!w) return;  // a missing waypoint: the arrows keep what they had
     for (const ObjectRef& a : arrows)
         if (Object* o = a.get())

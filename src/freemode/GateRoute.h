@@ -5,7 +5,8 @@
 // from above. The last waypoint is the gate and is never passed. A car that finds its own way on
 // is not sent back: coming near any later leg passes every waypoint before it. The gate itself
 // is pointed at only from its own leg (the ramp), from the leg of a ramp beyond it (`backFoot`)
-// or within `reach` of it; elsewhere the arrows lead to the ramp's foot, the waypoint before it.
+// or within `reach` of it; elsewhere the arrows lead to the ramp's foot, the waypoint before it,
+// or from well beyond the gate to the far ramp's foot.
 #include <cstddef>
 #include <vector>
 
@@ -35,6 +36,7 @@ public:
 
 private:
     void point();
+    void point(Object* w);
 };
 
 }  // namespace kerb

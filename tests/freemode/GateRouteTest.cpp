@@ -135,6 +135,7 @@ TEST_F(GateRouteTest, TheGateIsPointedAtOnlyFromItsRampsOrItsDeck) {
         {glm::mix(f, g, 0.6f) - across * 20.f, foot, "in the corner on the other side"},
         {g + along * 40.f, gate, "behind the deck, at the foot of its far ramp"},
         {g + along * 30.f + across * 25.f, foot, "behind the deck, off to the side"},
+        {g + along * 40.f + across * 30.f, route->backFoot.get(), "well beyond the deck: to the far ramp's foot"},
         {g + across * 13.f, foot, "by the deck's side wall, level with the gate"},
         {glm::mix(f, g, 0.5f) + across * 3.f, gate, "back on the ramp, a little off its middle"},
     };
