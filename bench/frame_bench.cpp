@@ -730,7 +730,7 @@ int main(int argc, char** argv) {
                 parked / simSeconds * 1e3, simSeconds / parked);
     std::printf("level 4, autopilot against parked: %.2fx (goal 1.5x or less)\n", driving / parked);
 
-    printTraffic(shortPass() ? 2 : 9, 0, &error);
+    printTraffic(shortPass() ? 5 : 9, 0, &error);  // two rounds spread 0.9x-1.3x on a loaded machine
 
     printLoads(loads);
 
