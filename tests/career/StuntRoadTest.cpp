@@ -13,6 +13,7 @@
 #include "../platform/core/CoreFixture.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
 #include "platform/vehicles/VehicleController.h"
 #include "state/Keys.h"
 
@@ -61,13 +62,12 @@ TEST_F(StuntRoadTest, GasHeldAndNoSteeringTheRailsCarryTheCarToTheFinish) {
 
 TEST_F(StuntRoadTest, TheJumpLandsOnTheRoadAtAnySpeedAPlayerBringsToIt) {
     // Speeds on the last 10 m before the ramp: a cautious player holding the gas or coasting (off
-    // the gas the car slows clearly up the ramp, so a coasting player comes in a little faster),
-    // one flat out.
+    // the gas the car slows clearly up the ramp), one flat out.
     struct Case {
         float kmh;
         bool gas;
     };
-    for (const Case c : {Case{50.f, true}, Case{55.f, false}, Case{80.f, false}, Case{100.f, true}, Case{130.f, true}}) {
+    for (const Case c : {Case{50.f, false}, Case{50.f, true}, Case{55.f, false}, Case{80.f, false}, Case{100.f, true}, Case{130.f, true}}) {
         Object* car = load();
         ASSERT_TRUE(car);
         const float yaw = glm::radians(60.f);
@@ -79,9 +79,131 @@ TEST_F(StuntRoadTest, TheJumpLandsOnTheRoadAtAnySpeedAPlayerBringsToIt) {
         Input::setKey("up", c.gas);
         drive(6.f);
         ASSERT_EQ(SceneManager::get().activeScene(), "GamePlay") << c.kmh << " km/h: the car fell";
-        EXPECT_GT(glm::dot(car->position() - foot, dir), 40.f) << c.kmh << " km/h";
+        // Well onto the landing (it starts 16 m past the foot); a coasting car rolls to a stop there.
+        EXPECT_GT(glm::dot(car->position() - foot, dir), 25.f) << c.kmh << " km/h";
         EXPECT_GT(car->position().y, -0.5f) << c.kmh << " km/h";
         Input::setKey("up", false);
+    }
+}
+
+// A jump as laid in a level file: the ramp and the road piece it throws the car onto.
+struct Jump {
+    int level;
+    std::string name;
+    vec3 foot, lip, dir;
+    float yaw, lipHeight;
+    float landFrom, landTo, landTop, landHalfWidth;  // along the road from the lip, m
+};
+
+std::vector<Jump> jumps(int level) {
+    const std::string path = std::string(KERB_SOURCE_DIR) + "/scenes/prefabs/levels/level" +
+                             (level < 10 ? "0" : "") + std::to_string(level) + ".json";
+    std::ifstream in(path);
+    const auto doc = nlohmann::json::parse(in);
+    std::vector<nlohmann::json> roads, ramps;
+    for (const auto& group : doc["children"])
+        for (const auto& c : group.value("children", nlohmann::json::array())) {
+            if (c.value("prefab", "") == "road/straight") roads.push_back(c);
+            if (c.value("prefab", "") == "road/ramp") ramps.push_back(c);
+        }
+    std::vector<Jump> out;
+    for (const auto& r : ramps) {
+        const auto p = r.value("position", std::vector<float>{0, 0, 0});
+        const float yaw = r.value("rotation", std::vector<float>{0, 0, 0})[1];
+        const auto sc = r["scale"].get<std::vector<float>>();
+        const vec3 dir(std::sin(glm::radians(yaw)), 0.f, std::cos(glm::radians(yaw)));
+        const vec3 lip = vec3(p[0], p[1], p[2]) + dir * (sc[2] / 2.f);
+        Jump j{level, r["name"], vec3(p[0], p[1], p[2]) - dir * (sc[2] / 2.f), lip, dir, yaw, p[1] + sc[1], 1e9f, 0.f, 0.f, 0.f};
+        for (const auto& c : roads) {
+            const auto q = c.value("position", std::vector<float>{0, 0, 0});
+            const auto qs = c["scale"].get<std::vector<float>>();
+            const vec3 off = vec3(q[0], p[1], q[2]) - lip;
+            const float along = glm::dot(off, dir), half = qs[2] / 2.f;
+            if (glm::length(off - dir * along) > 1.f || along - half < 0.5f || along - half > j.landFrom) continue;
+            j.landFrom = along - half;
+            j.landTo = along + half;
+            j.landTop = q[1];
+            j.landHalfWidth = 6.f * qs[0];
+        }
+        // The road runs on in line beyond the first piece: a fast car may come down there.
+        for (bool more = true; more;) {
+            more = false;
+            for (const auto& c : roads) {
+                const auto q = c.value("position", std::vector<float>{0, 0, 0});
+                const float qyaw = c.value("rotation", std::vector<float>{0, 0, 0})[1];
+                const vec3 off = vec3(q[0], p[1], q[2]) - lip;
+                const float along = glm::dot(off, dir), half = c["scale"][2].get<float>() / 2.f;
+                if (glm::length(off - dir * along) > 1.f || std::fabs(q[1] - j.landTop) > 0.01f ||
+                    std::fabs(std::remainder(qyaw - yaw, 360.f)) > 0.1f || std::fabs(along - half - j.landTo) > 1.f)
+                    continue;
+                j.landTo = along + half;
+                more = true;
+            }
+        }
+        out.push_back(j);
+    }
+    return out;
+}
+
+TEST_F(StuntRoadTest, EveryJumpLandsOnItsRoadCoastingOrOnTheGas) {
+    // Speeds on the last 10 m before the ramp: a cautious first-time player who lifts off the gas
+    // before the jump (off the gas the car slows up the ramp), the same player holding the gas,
+    // and one flat out. Every one must come down on the landing road, not short and not past it.
+    struct Case {
+        float kmh;
+        bool gas;
+    };
+    for (const int level : {3, 5, 6, 7, 8, 9, 10}) {
+        const auto laid = jumps(level);
+        EXPECT_FALSE(laid.empty()) << "level " << level;
+        for (const Jump& j : laid) {
+            ASSERT_LT(j.landFrom, 100.f) << "level " << level << " " << j.name << ": no landing road";
+            for (const Case c : {Case{50.f, false}, Case{55.f, false}, Case{80.f, false}, Case{50.f, true},
+                                 Case{100.f, true}, Case{130.f, true}}) {
+                // A flat-out car flies about 70 m; only landings that run on straight that far
+                // are laid for it (levels 9 and 10 turn at a joint before that).
+                if (c.kmh > 80.f && j.landTo < 75.f) continue;
+                Object* car = load(level);
+                ASSERT_TRUE(car);
+                car->setPosition(j.foot - j.dir * 10.f + vec3(0.f, 0.6f, 0.f));
+                car->setEulerAngles(vec3(0.f, j.yaw, 0.f));
+                car->getComponent<Rigidbody>()->setVelocity(j.dir * (c.kmh / 3.6f));
+                auto* v = car->getComponent<VehicleController>();
+                Input::setKey("up", c.gas);
+                bool airborne = false, landed = false;
+                vec3 touch(0.f);
+                for (int i = 0; i < 60 * 5 && !landed && SceneManager::get().activeScene() == "GamePlay"; ++i) {
+                    frames(1);
+                    car = World::get().findWithTag("Player");
+                    v = car ? car->getComponent<VehicleController>() : nullptr;
+                    if (!v || SceneManager::get().activeScene() != "GamePlay") break;
+                    int grounded = 0;
+                    for (const auto& w : v->wheels()) grounded += w.get() && w.get()->isGrounded() ? 1 : 0;
+                    if (grounded == 0 && glm::dot(car->position() - j.foot, j.dir) > 0.f) airborne = true;
+                    if (airborne && grounded > 0) {
+                        landed = true;
+                        touch = car->position();
+                    }
+                }
+                Input::setKey("up", false);
+                const std::string what = "level " + std::to_string(level) + " " + j.name + " at " +
+                                         std::to_string(static_cast<int>(c.kmh)) + (c.gas ? " km/h gas" : " km/h coasting");
+                if (SceneManager::get().activeScene() != "GamePlay" || !landed) {
+                    ADD_FAILURE() << what << (landed ? ": the car fell" : ": never flew or never came down");
+                    continue;
+                }
+                const vec3 rel = touch - j.lip;
+                const float along = glm::dot(rel, j.dir), across = glm::length(rel - j.dir * along);
+                EXPECT_GT(along, j.landFrom - 1.f) << what << ": came down short of the landing";
+                EXPECT_LT(along, j.landTo) << what << ": flew past the landing road";
+                EXPECT_LT(across, j.landHalfWidth - 1.f) << what;
+                frames(60);  // and stays on it
+                EXPECT_EQ(SceneManager::get().activeScene(), "GamePlay") << what << ": the car fell off";
+                if (Object* now = World::get().findWithTag("Player")) {
+                    EXPECT_GT(now->position().y, j.landTop - 1.f) << what;
+                }
+            }
+        }
     }
 }
 
