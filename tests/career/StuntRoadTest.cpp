@@ -1,7 +1,9 @@
 // The stunt road of career level 3 driven as a first-time player drives it: the keys, no
 // autopilot. A rail end standing out at a bend, a landing narrower than the flight or a gap too
 // long for the speed a player has each end such a drive early; these drives must reach the end.
-// The other stunt levels' rails are checked as laid: no rail end stands out into the road.
+// Every career jump is flown coasting from a cautious speed and on the gas, and must come down on
+// its landing road. The other stunt levels' rails are checked as laid: no rail end stands out
+// into the road.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -86,6 +88,18 @@ TEST_F(StuntRoadTest, TheJumpLandsOnTheRoadAtAnySpeedAPlayerBringsToIt) {
     }
 }
 
+// Every entry of a career level's file, its groups' children in file order.
+std::vector<nlohmann::json> levelEntries(int level) {
+    const std::string path = std::string(KERB_SOURCE_DIR) + "/scenes/prefabs/levels/level" +
+                             (level < 10 ? "0" : "") + std::to_string(level) + ".json";
+    std::ifstream in(path);
+    const auto doc = nlohmann::json::parse(in);
+    std::vector<nlohmann::json> out;
+    for (const auto& group : doc["children"])
+        for (const auto& c : group.value("children", nlohmann::json::array())) out.push_back(c);
+    return out;
+}
+
 // A jump as laid in a level file: the ramp and the road piece it throws the car onto.
 struct Jump {
     int level;
@@ -96,16 +110,11 @@ struct Jump {
 };
 
 std::vector<Jump> jumps(int level) {
-    const std::string path = std::string(KERB_SOURCE_DIR) + "/scenes/prefabs/levels/level" +
-                             (level < 10 ? "0" : "") + std::to_string(level) + ".json";
-    std::ifstream in(path);
-    const auto doc = nlohmann::json::parse(in);
     std::vector<nlohmann::json> roads, ramps;
-    for (const auto& group : doc["children"])
-        for (const auto& c : group.value("children", nlohmann::json::array())) {
-            if (c.value("prefab", "") == "road/straight") roads.push_back(c);
-            if (c.value("prefab", "") == "road/ramp") ramps.push_back(c);
-        }
+    for (const auto& c : levelEntries(level)) {
+        if (c.value("prefab", "") == "road/straight") roads.push_back(c);
+        if (c.value("prefab", "") == "road/ramp") ramps.push_back(c);
+    }
     std::vector<Jump> out;
     for (const auto& r : ramps) {
         const auto p = r.value("position", std::vector<float>{0, 0, 0});
@@ -272,24 +281,18 @@ struct RailFace {
 };
 
 std::vector<RailFace> railFaces(int level) {
-    const std::string path = std::string(KERB_SOURCE_DIR) + "/scenes/prefabs/levels/level" +
-                             (level < 10 ? "0" : "") + std::to_string(level) + ".json";
-    std::ifstream in(path);
-    const auto doc = nlohmann::json::parse(in);
     std::vector<std::pair<glm::vec2, glm::vec2>> pieces;  // centre, heading
     std::vector<RailFace> faces;
-    for (const auto& group : doc["children"]) {
-        for (const auto& c : group.value("children", nlohmann::json::array())) {
-            const std::string prefab = c.value("prefab", "");
-            const auto p = c.value("position", std::vector<float>{0, 0, 0});
-            const auto r = c.value("rotation", std::vector<float>{0, 0, 0});
-            const float yaw = glm::radians(r[1]);
-            const glm::vec2 d(std::sin(yaw), std::cos(yaw));
-            if (prefab == "road/straight" || prefab == "road/ramp") pieces.push_back({{p[0], p[2]}, d});
-            if (prefab != "road/rail") continue;
-            const float half = c["scale"][2].get<float>() * std::cos(glm::radians(r[0])) / 2.f;
-            faces.push_back({c["name"], glm::vec2(p[0], p[2]) - d * half, glm::vec2(p[0], p[2]) + d * half, d, {}, p[1]});
-        }
+    for (const auto& c : levelEntries(level)) {
+        const std::string prefab = c.value("prefab", "");
+        const auto p = c.value("position", std::vector<float>{0, 0, 0});
+        const auto r = c.value("rotation", std::vector<float>{0, 0, 0});
+        const float yaw = glm::radians(r[1]);
+        const glm::vec2 d(std::sin(yaw), std::cos(yaw));
+        if (prefab == "road/straight" || prefab == "road/ramp") pieces.push_back({{p[0], p[2]}, d});
+        if (prefab != "road/rail") continue;
+        const float half = c["scale"][2].get<float>() * std::cos(glm::radians(r[0])) / 2.f;
+        faces.push_back({c["name"], glm::vec2(p[0], p[2]) - d * half, glm::vec2(p[0], p[2]) + d * half, d, {}, p[1]});
     }
     for (RailFace& f : faces) {
         const glm::vec2 mid = (f.a + f.b) * 0.5f;
