@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "../core/CoreFixture.h"
 #include "platform/core/Application.h"
@@ -527,7 +528,8 @@ TEST_F(ConsoleTest, ModuleCommandsShareTheTable) {
 
 // The program itself: a failing script makes the process exit non-zero with the FAIL lines.
 TEST(ConsoleProgram, AFailingScriptFailsTheProcess) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "console_program";
+    // One folder per process: two test runs on one machine must not delete each other's script.
+    const auto dir = std::filesystem::path(::testing::TempDir()) / ("console_program_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream s(dir / "fails.kbs");
