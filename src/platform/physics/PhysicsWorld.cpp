@@ -784,9 +784,11 @@ void PhysicsWorld::step(float dt) {
 
 // Bullet's own sweep only handles single convex shapes; bodies here are compounds. Each solid
 // part of a fast body is swept from where the step began to where it ended, and the body is put
-// back at the first hit. It keeps its velocity, so the next step's contact stops it at the wall.
+// back at the first hit. It keeps its velocity, so the next step's contact stops it at the wall
+// (and the contact's event sees the speed it came in at).
 void PhysicsWorld::sweepFastBodies() {
     constexpr btScalar kAllowedPenetration = 0.04f;  // metres, as Bullet's own sweep allows
+    constexpr btScalar kPutBackDepth = 0.02f;        // metres into the surface hit, within that
     struct Callback : btCollisionWorld::ClosestConvexResultCallback {
         const btCollisionObject* self;
         btVector3 motion;
@@ -828,9 +830,11 @@ void PhysicsWorld::sweepFastBodies() {
             if (cb.hasHit()) best = std::min(best, cb.m_closestHitFraction);
         }
         if (best >= 1.f) continue;
-        // Stop a hair short of the surface so that the next step starts touching, not inside.
+        // Put back a little into the surface: the next step must start with a contact, which
+        // stops the body at a wall or pushes a loose prop away. Left short of it, no contact
+        // forms, the body moves in again and is put back again: held there for good at full speed.
         const btScalar len = motion.length();
-        const btScalar back = std::max<btScalar>(0.f, best - 0.01f / len);
+        const btScalar back = std::min<btScalar>(1.f, best + kPutBackDepth / len);
         btTransform at = to;
         at.setOrigin(from.getOrigin() + motion * back);
         b.bt->setWorldTransform(at);

@@ -139,6 +139,56 @@ TEST_F(BodyTest, ContinuousDetectionStopsAFastBodyAtAThinWall) {
     }
 }
 
+// A car-sized body at 42 m/s (150 km/h) meets something lying just ahead of its nose. What it can
+// push aside it drives through, knocking it away; what it cannot it must not tunnel through.
+TEST_F(BodyTest, AFastBodyStopsAtWhatItCannotPushAsideAndKnocksLightPropsAway) {
+    enum class Ahead { LightProp, StaticWall, KinematicWall, HeavyBlock };
+    struct Case {
+        const char* name;
+        Ahead ahead;
+        bool passes;  // the car ends beyond the obstacle's start
+    };
+    const Case cases[] = {
+        {"4 kg prop", Ahead::LightProp, true},
+        {"thin static wall", Ahead::StaticWall, false},
+        {"thin kinematic wall", Ahead::KinematicWall, false},
+        {"block 50 times the car's mass", Ahead::HeavyBlock, false},
+    };
+    constexpr float kSpeed = 42.f, kFace = 3.f;  // the obstacle's near face, 0.9 m ahead of the nose
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::engine().reset();
+        Object* car = staticBox("Car", {0, 0.8f, 0}, {1.8f, 1.2f, 4.2f});  // nose at z = 2.1
+        Rigidbody* rb = car->addComponent<Rigidbody>();
+        rb->mass = 1200.f;
+        rb->useGravity = false;
+        rb->collisionDetection = CollisionDetection::Continuous;
+        const vec3 size = c.ahead == Ahead::LightProp ? vec3{0.2f, 0.3f, 0.2f}
+                          : c.ahead == Ahead::HeavyBlock ? vec3{6, 4, 3}
+                                                         : vec3{6, 4, 0.3f};
+        const vec3 start{0, 0.8f, kFace + size.z / 2};
+        Object* obstacle = staticBox("Obstacle", start, size);
+        if (c.ahead != Ahead::StaticWall) {
+            Rigidbody* orb = obstacle->addComponent<Rigidbody>();
+            orb->useGravity = false;
+            orb->isKinematic = c.ahead == Ahead::KinematicWall;
+            orb->mass = c.ahead == Ahead::HeavyBlock ? 60000.f : 4.f;
+        }
+        steps(1);
+        rb->setVelocity({0, 0, kSpeed});
+        steps(50);  // one second
+        const float nose = car->position().z + 2.1f;
+        if (c.passes) {
+            EXPECT_GT(nose, kFace + 20.f) << "drove on past it";
+            EXPECT_GT(rb->velocity().z, 0.8f * kSpeed) << "a light prop hardly slows a car";
+            EXPECT_GT(glm::length(obstacle->position() - start), 1.f) << "knocked away";
+        } else {
+            EXPECT_LT(nose, obstacle->position().z - size.z / 2 + 0.2f) << "did not tunnel through";
+            EXPECT_LT(rb->velocity().z, 0.5f * kSpeed) << "not held in place with its speed kept";
+        }
+    }
+}
+
 TEST_F(BodyTest, ContinuousDetectionLetsAFastBodySlideAlongTheGround) {
     staticBox("Ground", {0, -0.5f, 0}, {400, 1, 400});
     Object* sled = staticBox("Sled", {0, 0.25f, 0}, {1, 0.5f, 2});
