@@ -99,6 +99,21 @@ TEST_F(FreeRoamContactTest, AtRestDownReversesWithinAFewTenths) {
     EXPECT_LT(t, 0.4f) << "seconds of Down before the car rolls back at 0.5 m/s";
 }
 
+// At 150 km/h up the boulevard into a loose 4 kg bottle: the car drives on and knocks it away.
+TEST_F(FreeRoamContactTest, AtSpeedALooseBottleIsKnockedAwayNotAWall) {
+    Object* bottle = world().findByPath("Park/Props/Bottle1");
+    ASSERT_TRUE(bottle && bottle->getComponent<Rigidbody>());
+    const vec3 lying{139.3f, 0.02f, 346.f};
+    bottle->setPosition(lying);
+    place({140.f, 0.6f, 316.f}, 0.f, 150.f);
+    hold("up", true);
+    run(2.f);
+    hold("up", false);
+    EXPECT_GT(car->position().z, lying.z + 20.f) << "drove on past it";
+    EXPECT_GT(v->speed(), 120.f * kKmh);
+    EXPECT_GT(glm::length(bottle->position() - lying), 1.f) << "knocked away";
+}
+
 // Into the obstacle at 72 km/h with Up held, pressed against it for a second, then Down.
 struct NoseOn {
     const char* name;
