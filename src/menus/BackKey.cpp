@@ -6,6 +6,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/services/AdMediation.h"
+#include "platform/services/AdOverlay.h"
 #include "platform/ui/Button.h"
 
 namespace kerb {
@@ -71,6 +72,8 @@ bool BackKey::pressFirstShowing(const std::vector<BackKeyEntry>& list, std::vect
     }
     // A full-screen ad has the screen: the key does not reach the scene under it.
     if (AdMediation::instance().isShowing()) return true;
+    // Just after one went (timed out or closed), a key was meant for the ad, not what it uncovered.
+    if (AdOverlay::get().closeGuardShown()) return true;
     if (clickedFrame == Time::frameCount()) return true;
     for (size_t i = 0; i < list.size(); ++i) {
         const BackKeyEntry& e = list[i];

@@ -4,6 +4,8 @@
 #include "menus/MainMenu.h"
 #include "menus/MainMenuAnimationScript.h"
 #include "platform/core/Settings.h"
+#include "platform/services/AdMediation.h"
+#include "platform/services/AdOverlay.h"
 #include "platform/services/GameServices.h"
 #include "services/AchievementsLeaderboard.h"
 
@@ -75,6 +77,31 @@ TEST_F(MainMenuTest, BackKeyHoldsTheQuitDialogUntilReleased) {
     ASSERT_TRUE(active(kExit));
     press(kExit + "/Box/YesButton");
     EXPECT_TRUE(Application::quitRequested());
+}
+
+// An ad that ran out as the player pressed Escape to leave it: the key does not also press the
+// screen it uncovered; a moment later it does.
+TEST_F(MainMenuTest, BackKeyJustAfterAnAdWentIsTheAdsNotTheMenus) {
+    open("Main Menu");
+    press("Canvas/MainMenuPanel/PlayButton");
+    ASSERT_TRUE(active("Canvas/VehicleSelectionPanel"));
+    AdMediation::instance().initialize();
+    AdMediation::instance().showInterstitial();
+    frames(1);
+    ASSERT_TRUE(AdMediation::instance().isShowing());
+    while (AdMediation::instance().isShowing()) frames(1, 1.f / 50.f);
+    const auto escape = [] {
+        Input::setKey("escape", true);
+        frames(1, 1.f / 50.f);
+        Input::setKey("escape", false);
+        frames(1, 1.f / 50.f);
+    };
+    escape();
+    EXPECT_TRUE(active("Canvas/VehicleSelectionPanel")) << "the key meant for the ad left the showroom";
+    frames(60, 1.f / 50.f);  // 1.2 s on
+    ASSERT_FALSE(AdOverlay::get().closeGuardShown());
+    escape();
+    EXPECT_FALSE(active("Canvas/VehicleSelectionPanel"));
 }
 
 TEST_F(MainMenuTest, LinkButtonsOpenTheirSettingsAddresses) {
