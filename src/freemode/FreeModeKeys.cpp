@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "freemode/FollowTarget.h"
 #include "freemode/FreeModeGameManager.h"
 #include "freemode/GetPoints.h"
 #include "platform/core/Object.h"
@@ -58,7 +59,9 @@ void PointsLabel::onFrame() {
 
 namespace kerb {
 
-void GateDistanceLabel::describe(TypeBuilder<GateDistanceLabel>& t) { t.field("gate", &GateDistanceLabel::gate); }
+void GateDistanceLabel::describe(TypeBuilder<GateDistanceLabel>& t) {
+    t.field("gate", &GateDistanceLabel::gate).field("arrow", &GateDistanceLabel::arrow);
+}
 
 void GateDistanceLabel::onFrame() {
     const FreeModeGameManager* m = FreeModeGameManager::instance.get();
@@ -66,9 +69,29 @@ void GateDistanceLabel::onFrame() {
     const Object* g = gate.get();
     if (!car || !g) return;
     const int metres = static_cast<int>(std::lround(glm::length(g->position() - car->position())));
-    if (metres == shown_) return;
+    bool behind = behind_;
+    const Object* a = arrow.get();
+    const FollowTarget* follow = a ? a->getComponent<FollowTarget>() : nullptr;
+    if (const Object* aim = follow ? follow->target.get() : nullptr) {
+        vec3 to = aim->position() - car->position(), ahead = car->forward();
+        to.y = ahead.y = 0.f;
+        if (glm::length(to) > 1.f && glm::length(ahead) > 0.1f) {
+            const float c = glm::dot(glm::normalize(to), glm::normalize(ahead));
+            // Apart, so a car turning round does not flicker between the two.
+            behind = behind_ ? c < -0.3f : c < -0.5f;
+        }
+    }
+    if (metres == shown_ && behind == behind_) return;
     shown_ = metres;
-    if (Text* t = object().getComponent<Text>()) t->text = "GATE " + std::to_string(metres) + " m";
+    behind_ = behind;
+    Text* t = object().getComponent<Text>();
+    if (!t) return;
+    if (!colourKept_) {
+        colour_ = t->color;
+        colourKept_ = true;
+    }
+    t->text = (behind ? "TURN BACK " : "GATE ") + std::to_string(metres) + " m";
+    t->color = behind ? vec4(1.f, 0.62f, 0.2f, 1.f) : colour_;
 }
 
 }  // namespace kerb

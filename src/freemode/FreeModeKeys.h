@@ -34,15 +34,21 @@ private:
 
 /// Shows how far the finish gate is from the driven vehicle ("GATE 412 m"), so a player who
 /// lost the arrow still knows whether they are getting closer.
+/// While the arrow's target lies behind the car it reads "TURN BACK 412 m" in orange instead: an
+/// arrow seen from behind the car is easy to misread as pointing ahead.
 class GateDistanceLabel : public Component {
 public:
     ObjectRef gate;
+    ObjectRef arrow;  ///< optional: the chase view's arrow (a `FollowTarget`)
 
     void onFrame() override;
     static void describe(TypeBuilder<GateDistanceLabel>& t);
 
 private:
     int shown_ = -1;
+    bool behind_ = false;
+    bool colourKept_ = false;
+    vec4 colour_{1.f};
 };
 
 }  // namespace kerb

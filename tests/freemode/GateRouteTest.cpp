@@ -203,6 +203,21 @@ std::string blockedBetween(vec3 from, vec3 to) {
 }
 }  // namespace
 
+// Facing away from where the arrow points, the label says to turn back, in its own colour; facing
+// the way again, it counts to the gate as before.
+TEST_F(GateRouteTest, TheLabelSaysTurnBackWhileTheArrowPointsBehindTheCar) {
+    const std::string ahead = label();
+    ASSERT_EQ(ahead.rfind("GATE ", 0), 0u) << ahead;
+    const quat facing = car->rotation();
+    car->setRotation(glm::angleAxis(glm::pi<float>(), vec3(0.f, 1.f, 0.f)) * facing);
+    frames(2);
+    EXPECT_EQ(label().rfind("TURN BACK ", 0), 0u) << label();
+    EXPECT_TRUE(label().ends_with(" m"));
+    car->setRotation(facing);
+    frames(2);
+    EXPECT_EQ(label().rfind("GATE ", 0), 0u) << label();
+}
+
 // A car that holds to the arrow stays on road the whole way and meets nothing that stops it.
 TEST_F(GateRouteTest, EveryLegIsPavedAndClearACarWideOnEitherSide) {
     const std::vector<std::pair<vec3, vec3>> legs = this->legs();
