@@ -1,7 +1,10 @@
 // Tests that draw through the offscreen front end (the same renderer as the window).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "../platform/core/CoreFixture.h"
 #include "platform/core/Application.h"
@@ -28,6 +31,21 @@ protected:
         fe_->pumpEvents();
         test::engine().frame(fe_->frameDelta());
         fe_->present();
+    }
+    // The picture on screen now, RGBA rows.
+    std::vector<uint8_t> captured() {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(fe_->capture(px, w, h));
+        return px;
+    }
+    // Pixels whose colour differs (alpha ignored); pictures of other sizes differ everywhere.
+    static size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        if (a.size() != b.size()) return std::max(a.size(), b.size());
+        size_t n = 0;
+        for (size_t i = 0; i + 3 < a.size(); i += 4)
+            if (!std::equal(&a[i], &a[i] + 3, &b[i])) ++n;
+        return n;
     }
     std::unique_ptr<FrontEnd> fe_;
 };

@@ -59,17 +59,7 @@ protected:
     std::vector<uint8_t> picture(bool cached) {
         setCache(cached);
         RenderSystem::get().renderNow();
-        std::vector<uint8_t> px;
-        int w = 0, h = 0;
-        EXPECT_TRUE(fe_->capture(px, w, h));
-        return px;
-    }
-    static size_t differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-        if (a.size() != b.size()) return std::max(a.size(), b.size());
-        size_t n = 0;
-        for (size_t i = 0; i + 3 < a.size(); i += 4)
-            if (!std::equal(&a[i], &a[i] + 3, &b[i])) ++n;
-        return n;
+        return captured();
     }
     static const RenderStats& stats() { return RenderSystem::get().renderer()->stats(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -51,16 +52,16 @@ btVector3 boxFaceNormal(const btBoxShape& box, const btTransform& t, const btVec
 bool keepBoxNormalsOutward(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int, const btCollisionObjectWrapper* b, int,
                            int) {
     constexpr btScalar kInward = -0.2f;  // a normal at a box face, an edge or a corner is never below 0
-    bool inward = false;
-    if (b->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        // The normal on B points from B toward A: out of B's box.
-        const auto* box = static_cast<const btBoxShape*>(b->getCollisionShape());
-        inward = cp.m_normalWorldOnB.dot(boxFaceNormal(*box, b->getWorldTransform(), cp.m_positionWorldOnB)) < kInward;
-    } else if (a->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-        const auto* box = static_cast<const btBoxShape*>(a->getCollisionShape());
-        inward = -cp.m_normalWorldOnB.dot(boxFaceNormal(*box, a->getWorldTransform(), cp.m_positionWorldOnA)) < kInward;
-    }
-    if (inward) {
+    // Whether `outward` (a normal meant to point out of w's shape) points into it, w being a box.
+    const auto into = [](const btCollisionObjectWrapper* w, const btVector3& outward, const btVector3& at) {
+        if (w->getCollisionShape()->getShapeType() != BOX_SHAPE_PROXYTYPE) return std::optional<bool>();
+        const auto* box = static_cast<const btBoxShape*>(w->getCollisionShape());
+        return std::optional<bool>(outward.dot(boxFaceNormal(*box, w->getWorldTransform(), at)) < kInward);
+    };
+    // The normal on B points from B toward A: out of B's box, into A's.
+    std::optional<bool> inward = into(b, cp.m_normalWorldOnB, cp.m_positionWorldOnB);
+    if (!inward) inward = into(a, -cp.m_normalWorldOnB, cp.m_positionWorldOnA);
+    if (inward.value_or(false)) {
         cp.m_normalWorldOnB = -cp.m_normalWorldOnB;
         cp.m_positionWorldOnA = cp.m_positionWorldOnB + cp.m_normalWorldOnB * cp.m_distance1;
         cp.m_localPointA = a->getWorldTransform().invXform(cp.m_positionWorldOnA);
@@ -765,7 +766,7 @@ void PhysicsWorld::step(float dt) {
     ++step_;
     for (PhysicsBody* bp : rigid_) {
         PhysicsBody& b = *bp;
-        if (b.kind != PhysicsBody::Kind::Rigid || !b.bt) continue;
+        if (!b.bt) continue;
         applyRigidSettings(b);
         b.velBefore = fromBt(b.bt->getLinearVelocity());
         b.angBefore = fromBt(b.bt->getAngularVelocity());
