@@ -2,8 +2,8 @@
 // autopilot. A rail end standing out at a bend, a landing narrower than the flight or a gap too
 // long for the speed a player has each end such a drive early; these drives must reach the end.
 // Every career jump is flown coasting from a cautious speed and on the gas, and must come down on
-// its landing road. The other stunt levels' rails are checked as laid: no rail end stands out
-// into the road.
+// its landing road with room after it to brake for the bend. The other stunt levels' rails are
+// checked as laid: no rail end stands out into the road.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -157,10 +157,12 @@ std::vector<Jump> jumps(int level) {
 TEST_F(StuntRoadTest, EveryJumpLandsOnItsRoadCoastingOrOnTheGas) {
     // Speeds on the last 10 m before the ramp: a cautious first-time player who lifts off the gas
     // before the jump (off the gas the car slows up the ramp), the same player holding the gas,
-    // and one flat out. Every one must come down on the landing road, not short and not past it.
+    // and one flat out. Every one must come down on the landing road, not short and not past it,
+    // and stay on it. The flat-out player who brakes once down must get slow enough for the bend
+    // (the autopilot takes the career bends at 43-48 km/h) before the landing road turns.
     struct Case {
         float kmh;
-        bool gas;
+        bool gas, brakes = false;
     };
     for (const int level : {3, 5, 6, 7, 8, 9, 10}) {
         const auto laid = jumps(level);
@@ -168,10 +170,10 @@ TEST_F(StuntRoadTest, EveryJumpLandsOnItsRoadCoastingOrOnTheGas) {
         for (const Jump& j : laid) {
             ASSERT_LT(j.landFrom, 100.f) << "level " << level << " " << j.name << ": no landing road";
             for (const Case c : {Case{50.f, false}, Case{55.f, false}, Case{80.f, false}, Case{50.f, true},
-                                 Case{100.f, true}, Case{130.f, true}}) {
-                // A flat-out car flies about 70 m; only landings that run on straight that far
-                // are laid for it (levels 9 and 10 turn at a joint before that).
-                if (c.kmh > 80.f && j.landTo < 75.f) continue;
+                                 Case{100.f, true}, Case{130.f, true}, Case{130.f, true, true}}) {
+                // Levels 5 and 6 bend 76 m past the lip, too soon for a flat-out car to brake
+                // for; their landings are not relaid yet.
+                if (c.brakes && (level == 5 || level == 6)) continue;
                 Object* car = load(level);
                 ASSERT_TRUE(car);
                 car->setPosition(j.foot - j.dir * 10.f + vec3(0.f, 0.6f, 0.f));
@@ -196,7 +198,8 @@ TEST_F(StuntRoadTest, EveryJumpLandsOnItsRoadCoastingOrOnTheGas) {
                 }
                 Input::setKey("up", false);
                 const std::string what = "level " + std::to_string(level) + " " + j.name + " at " +
-                                         std::to_string(static_cast<int>(c.kmh)) + (c.gas ? " km/h gas" : " km/h coasting");
+                                         std::to_string(static_cast<int>(c.kmh)) + (c.gas ? " km/h gas" : " km/h coasting") +
+                                         (c.brakes ? ", braking once down" : "");
                 if (SceneManager::get().activeScene() != "GamePlay" || !landed) {
                     ADD_FAILURE() << what << (landed ? ": the car fell" : ": never flew or never came down");
                     continue;
@@ -206,10 +209,24 @@ TEST_F(StuntRoadTest, EveryJumpLandsOnItsRoadCoastingOrOnTheGas) {
                 EXPECT_GT(along, j.landFrom - 1.f) << what << ": came down short of the landing";
                 EXPECT_LT(along, j.landTo) << what << ": flew past the landing road";
                 EXPECT_LT(across, j.landHalfWidth - 1.f) << what;
-                frames(60);  // and stays on it
+                // And stays on it: a second rolling on, or braking until slow enough for the bend.
+                Input::setKey("down", c.brakes);
+                float slowAt = 1e9f;
+                for (int i = 0; i < 60 * (c.brakes ? 6 : 1) && SceneManager::get().activeScene() == "GamePlay"; ++i) {
+                    frames(1);
+                    Object* now = World::get().findWithTag("Player");
+                    if (c.brakes && now && glm::length(now->getComponent<Rigidbody>()->velocity()) < 45.f / 3.6f) {
+                        slowAt = glm::dot(now->position() - j.lip, j.dir);
+                        break;
+                    }
+                }
+                Input::setKey("down", false);
                 EXPECT_EQ(SceneManager::get().activeScene(), "GamePlay") << what << ": the car fell off";
                 if (Object* now = World::get().findWithTag("Player")) {
                     EXPECT_GT(now->position().y, j.landTop - 1.f) << what;
+                }
+                if (c.brakes) {
+                    EXPECT_LT(slowAt, j.landTo) << what << ": still above 45 km/h where the landing road turns";
                 }
             }
         }
