@@ -134,6 +134,7 @@ void Autopilot::setOn(bool on) {
 }
 
 void Autopilot::reset() {
+    if (on_) letGo();
     on_ = false;
     forget();
 }
@@ -162,6 +163,7 @@ void Autopilot::letGo() {
     VehicleController* v = vehicle_.get();
     if (!v) return;
     send(*v, inputOf(v), 0.f, 0.f);
+    v->rawInputs = false;  // the player's aids are back
 }
 
 void Autopilot::send(VehicleController& v, VehicleStandardInput* in, float race, float steer, float handbrake) {
@@ -299,10 +301,13 @@ void Autopilot::drive() {
     if (dt <= 0.f) return;  // paused: the pedals stay as they are
     VehicleController* v = playerVehicle();
     if (v != vehicle_.get()) {
+        if (VehicleController* was = vehicle_.get()) was->rawInputs = false;
         forget();
         vehicle_ = v;
     }
     if (!v) return;
+    // It plans its own steering and braking: the driver's aids would only blunt them.
+    v->rawInputs = true;
     drive(*v, inputOf(v), dt);
 }
 

@@ -38,17 +38,38 @@ void VehicleTuning::describe(StructBuilder<VehicleTuning>& s) {
         .field("drive", &VehicleTuning::drive)
         .field("continuousForwardAndReverse", &VehicleTuning::continuousForwardAndReverse)
         .field("reverseSwitchSpeed", &VehicleTuning::reverseSwitchSpeed)
+        .field("reverseDelay", &VehicleTuning::reverseDelay)
         .field("resetLift", &VehicleTuning::resetLift);
 }
 
-Pedals pedalsFor(float forward, float reverse, float forwardSpeed, const VehicleTuning& tuning, bool& reversing) {
+Pedals pedalsFor(float forward, float reverse, float forwardSpeed, const VehicleTuning& tuning, PedalState& state,
+                 float dt, bool raw) {
     forward = std::clamp(forward, 0.f, 1.f);
     reverse = std::clamp(reverse, 0.f, 1.f);
     const float stopped = std::max(tuning.reverseSwitchSpeed, 0.f);
+    bool& reversing = state.reversing;
     if (tuning.continuousForwardAndReverse) {
-        // Each pedal brakes against the motion and drives once the vehicle has (nearly) stopped.
-        if (reversing && forward > 0.f && forwardSpeed > -stopped) reversing = false;
-        if (!reversing && reverse > 0.f && forwardSpeed < stopped) reversing = true;
+        // Each pedal brakes against the motion and drives once the vehicle has stopped; after
+        // braking to a stop it first holds the vehicle there for reverseDelay.
+        const float other = reversing ? forward : reverse;    // the pedal that turns the drive about
+        const float along = reversing ? -forwardSpeed : forwardSpeed;  // speed the current way
+        bool turn = false;
+        if (other <= 0.f) {
+            state.braked = false;
+        } else if (along >= stopped) {
+            state.braked = true;
+        } else if (along <= -stopped || !state.braked || raw) {
+            turn = true;  // already rolling that way, or pressed at rest
+        } else {
+            state.stillFor += std::max(dt, 0.f);
+            turn = state.stillFor >= tuning.reverseDelay;
+        }
+        if (!state.braked || along >= stopped) state.stillFor = 0.f;
+        if (turn) {
+            reversing = !reversing;
+            state.braked = false;
+            state.stillFor = 0.f;
+        }
     } else {
         if (!reversing && reverse > 0.f && forward == 0.f && std::fabs(forwardSpeed) < stopped) reversing = true;
         if (reversing && forward > 0.f) reversing = false;
@@ -202,6 +223,7 @@ void VehicleController::describe(TypeBuilder<VehicleController>& t) {
         .field("brakeInput", &VehicleController::brakeInput)
         .field("handbrakeInput", &VehicleController::handbrakeInput)
         .field("currentSpeed", &VehicleController::currentSpeed)
+        .field("rawInputs", &VehicleController::rawInputs)
         .method("ResetVehicle", &VehicleController::resetVehicle);
 }
 

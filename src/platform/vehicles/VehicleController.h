@@ -40,6 +40,10 @@ struct VehicleTuning {
     /// same the other way). False: reverse only engages from a standstill with forward released.
     bool continuousForwardAndReverse = true;
     float reverseSwitchSpeed = 0.5f;   // m/s: below this the vehicle counts as stopped
+    /// s a pedal that braked the vehicle to a stop holds it there, still pressed, before it
+    /// drives the other way: holding Down at speed stops the car rather than backing it away.
+    /// A fresh press at rest drives at once.
+    float reverseDelay = 0.25f;
     float resetLift = 1.f;             // metres the vehicle is lifted by a reset
 
     static void describe(StructBuilder<VehicleTuning>& s);
@@ -51,9 +55,17 @@ struct Pedals {
     float brake = 0.f;
 };
 
+/// The pedal rule's state, kept by its caller between steps.
+struct PedalState {
+    bool reversing = false;  // the reverse pedal drives (backwards) and the forward one brakes
+    bool braked = false;     // the pedal held now braked against the motion: it waits at rest
+    float stillFor = 0.f;    // s stood still since, with that pedal held
+};
+
 /// The kit's rule from the two pedal values (each 0..1) to throttle and brake, by the vehicle's
-/// forward speed (m/s). `reversing` is the rule's state, kept by the caller between steps.
-Pedals pedalsFor(float forward, float reverse, float forwardSpeed, const VehicleTuning& tuning, bool& reversing);
+/// forward speed (m/s), over one step of `dt` s. `raw` drops the wait at rest (reverseDelay).
+Pedals pedalsFor(float forward, float reverse, float forwardSpeed, const VehicleTuning& tuning, PedalState& state,
+                 float dt, bool raw = false);
 
 /// The force (N) that slows a vehicle of `weight` (N) at `speed` (m/s, unsigned) off the gas:
 /// all of it with the throttle (-1..1) released, none from half throttle on. The air drag comes
@@ -72,6 +84,10 @@ public:
 
     /// Signed speed along the vehicle's forward axis, m/s, as of the last step.
     float currentSpeed = 0.f;
+    /// True: the inputs reach the wheels as handed in, without the driver's aids (the wait at rest
+    /// before reversing, the lock narrowed by speed). A driver that shapes its own inputs (the
+    /// autopilot) sets it while it drives.
+    bool rawInputs = false;
 
     /// Signed speed along the forward axis now, m/s (negative reversing).
     float speed() const;

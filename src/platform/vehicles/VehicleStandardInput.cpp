@@ -92,7 +92,7 @@ void VehicleStandardInput::onPhysicsStep() {
     if (VehicleKitExtension* ext = vehicleKit::extension()) ext->adjustSteerAndHandbrake(*this, steer, handbrake);
     r.steer = std::clamp(steer, -1.f, 1.f);
     r.handbrake = std::clamp(handbrake, 0.f, 1.f);
-    const Pedals p = pedalsFor(r.forward, r.reverse, v->speed(), v->tuning, reversing_);
+    const Pedals p = pedalsFor(r.forward, r.reverse, v->speed(), v->tuning, pedals_, Time::fixedDelta(), v->rawInputs);
     r.throttle = p.throttle;
     r.brake = p.brake;
     v->steerInput = r.steer;

@@ -7,6 +7,7 @@
 // few tenths of a second, recentres on release and gives less lock the faster the car goes.
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
+#include "platform/vehicles/VehicleController.h"
 
 namespace kerb {
 
@@ -71,7 +72,7 @@ public:
 private:
     Reading reading_;
     bool resetRequested_ = false;
-    bool reversing_ = false;
+    PedalState pedals_;
     unsigned steerWrites_ = 0;
     float keySteer_ = 0.f;  // ramped keyboard steer before the speed lock, -1..1
     float tapSteer_ = 0.f;  // a steering tap that came and went in a frame with no step

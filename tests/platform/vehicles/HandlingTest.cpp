@@ -1,4 +1,5 @@
-// The default car on flat ground, against what a player expects of a car.
+// The default car on flat ground, against what a player expects of a car: with the pedal and
+// wheel fields, and with the keys.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -32,6 +33,18 @@ struct Drive {
         in->SetSteerInput(steer);
         in->SetRaceInput(v->speed() < target ? 1.f : 0.f);
     }
+    void step() {
+        test::engine().frame(0.02f);
+        t += 0.02f;
+    }
+    // Up until the speed is reached; the clock starts again from there.
+    void speedUp(float kmh) {
+        Input::setKey("up", true);
+        for (int i = 0; i < 1000 && v->speed() < kmh * kKmh; ++i) step();
+        Input::setKey("up", false);
+        t = 0.f;
+    }
+    float yawRate() const { return glm::degrees(o->getComponent<Rigidbody>()->angularVelocity().y); }
 };
 
 struct Case {
@@ -114,6 +127,50 @@ INSTANTIATE_TEST_SUITE_P(
                  std::printf("furthest at the wall: %.2f (wall face at 39.75)\n", maxZ);
                  EXPECT_LT(maxZ + 2.1f, 39.8f) << "the nose stays in front of the wall";
                  EXPECT_LT(d.o->position().z, 39.75f);
+             }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The same car with the keys, as a first-time player drives it.
+class KeysCase : public HandlingCase {};
+
+TEST_P(KeysCase, DefaultCarWithTheKeys) {
+    loadFlat();
+    Drive d{controller(1), input(1), car(1)};
+    GetParam().run(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeysCase,
+    ::testing::Values(
+        Case{"DownAtSixtyStopsAndWaitsBeforeReversing",
+             [](Drive& d) {
+                 d.speedUp(60.f);
+                 Input::setKey("down", true);
+                 float stoppedAt = -1.f, backAt = -1.f, crept = 0.f;
+                 for (int i = 0; i < 300 && backAt < 0.f; ++i) {
+                     d.step();
+                     if (stoppedAt < 0.f && std::fabs(d.v->speed()) < 0.1f) stoppedAt = d.t;
+                     if (stoppedAt >= 0.f && d.t <= stoppedAt + 0.2f) crept = std::min(crept, d.v->speed());
+                     if (d.v->speed() < -0.5f) backAt = d.t;
+                 }
+                 std::printf("Down at 60 km/h: stopped after %.2f s, backing at 0.5 m/s %.2f s after that\n", stoppedAt,
+                             backAt - stoppedAt);
+                 ASSERT_GE(stoppedAt, 0.f) << "it stops";
+                 EXPECT_GT(crept, -0.1f) << "no reversing in the first 0.2 s at rest";
+                 ASSERT_GE(backAt, 0.f) << "Down still held: it reverses";
+                 EXPECT_LT(backAt - stoppedAt, 0.8f) << "and not long after";
+             }},
+        Case{"DownLetGoAtRestThenPressedReversesAtOnce",
+             [](Drive& d) {
+                 d.speedUp(40.f);
+                 Input::setKey("down", true);
+                 for (int i = 0; i < 300 && std::fabs(d.v->speed()) > 0.1f; ++i) d.step();
+                 Input::setKey("down", false);
+                 d.step();
+                 Input::setKey("down", true);
+                 const float from = d.t;
+                 for (int i = 0; i < 100 && d.v->speed() > -0.5f; ++i) d.step();
+                 EXPECT_LT(d.t - from, 0.4f) << "a fresh press at rest reverses as from rest";
              }}),
     [](const auto& info) { return std::string(info.param.name); });
 

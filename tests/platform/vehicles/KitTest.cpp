@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "VehicleFixture.h"
 #include "platform/core/Time.h"
@@ -89,11 +90,51 @@ TEST(PedalRule, ForwardAndReverseBecomeThrottleAndBrakeBySpeed) {
     for (const Case& c : cases) {
         VehicleTuning t;
         t.continuousForwardAndReverse = c.continuous;
-        bool reversing = c.reversingBefore;
-        const Pedals p = pedalsFor(c.forward, c.reverse, c.speed, t, reversing);
+        PedalState state;
+        state.reversing = c.reversingBefore;
+        const bool& reversing = state.reversing;
+        const Pedals p = pedalsFor(c.forward, c.reverse, c.speed, t, state, 0.02f);
         EXPECT_FLOAT_EQ(p.throttle, c.throttle) << c.forward << " " << c.reverse << " " << c.speed;
         EXPECT_FLOAT_EQ(p.brake, c.brake) << c.forward << " " << c.reverse << " " << c.speed;
         EXPECT_EQ(reversing, c.reversingAfter) << c.forward << " " << c.reverse << " " << c.speed;
+    }
+}
+
+// Pedals held through a run of speeds, one 0.02 s step each: a pedal that braked the car to a
+// stop holds it there for reverseDelay before it drives the other way; a fresh press at rest, a
+// car already rolling that way or a raw driver turns the drive about at once.
+TEST(PedalRule, BrakingToAStopWaitsBeforeDrivingTheOtherWay) {
+    struct Phase {
+        float forward, reverse, speed;
+        int steps;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Phase> phases;
+        bool raw;
+        float throttle, brake;  // after the last step
+    };
+    // 0.25 s is 13 steps of 0.02 s: 12 still wait.
+    const Case cases[] = {
+        {"braked to a stop: holds", {{0, 1, 10, 20}, {0, 1, 0.1f, 12}}, false, 0, 1},
+        {"then reverses", {{0, 1, 10, 20}, {0, 1, 0.1f, 13}}, false, -1, 0},
+        {"moving again restarts the wait", {{0, 1, 10, 20}, {0, 1, 0.1f, 10}, {0, 1, 1, 1}, {0, 1, 0.1f, 10}}, false, 0, 1},
+        {"a fresh press at rest reverses at once", {{0, 1, 10, 20}, {0, 1, 0.1f, 3}, {0, 0, 0, 2}, {0, 1, 0, 1}}, false, -1, 0},
+        {"from rest at once", {{0, 0, 0, 5}, {0, 1, 0.2f, 1}}, false, -1, 0},
+        {"rolling back already: reverses at once", {{0, 1, 10, 20}, {0, 1, -0.8f, 1}}, false, -1, 0},
+        {"raw: reverses at once", {{0, 1, 10, 20}, {0, 1, 0.1f, 1}}, true, -1, 0},
+        {"the same from reverse: holds", {{0, 1, 0, 1}, {1, 0, -5, 20}, {1, 0, -0.1f, 12}}, false, 0, 1},
+        {"then drives forward", {{0, 1, 0, 1}, {1, 0, -5, 20}, {1, 0, -0.1f, 13}}, false, 1, 0},
+    };
+    const VehicleTuning t;
+    ASSERT_FLOAT_EQ(t.reverseDelay, 0.25f);
+    for (const Case& c : cases) {
+        PedalState state;
+        Pedals p;
+        for (const Phase& ph : c.phases)
+            for (int i = 0; i < ph.steps; ++i) p = pedalsFor(ph.forward, ph.reverse, ph.speed, t, state, 0.02f, c.raw);
+        EXPECT_FLOAT_EQ(p.throttle, c.throttle) << c.name;
+        EXPECT_FLOAT_EQ(p.brake, c.brake) << c.name;
     }
 }
 
