@@ -218,5 +218,52 @@ TEST_F(CareerScenesTest, TheCrashPanelSaysWhatHappened) {
     }
 }
 
+TEST_F(CareerScenesTest, TheResultTakesNoKeyInItsFirstSecondOnScreen) {
+    // The result comes up by itself a few seconds after the finish (or the crash): Return or
+    // Escape the player pressed while driving must not press RESTART, NEXT or MENU unseen.
+    struct Case {
+        const char* outcome;
+        int level;  // 3 with "RateUs" 0 brings the rate dialog up over the complete panel
+        const char* key;
+    };
+    const Case cases[] = {
+        {"LevelComplete", 2, "return"}, {"LevelComplete", 2, "escape"}, {"Crash", 2, "return"},
+        {"Crash", 2, "escape"},         {"LevelSkipped", 2, "return"},  {"LevelSkipped", 2, "escape"},
+        {"LevelComplete", 3, "return"},
+    };
+    const auto tap = [](const char* key) {
+        Input::setKey(key, true);
+        frames(1);
+        Input::setKey(key, false);
+        frames(1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.outcome) + " at level " + std::to_string(c.level) + ", " + c.key);
+        Store::instance().clearMemory();
+        keys::GameOver.write(c.outcome);
+        keys::Level.write(c.level);
+        ASSERT_TRUE(SceneManager::get().loadNow("Game Over").ok());
+        auto* screen = world().findComponent<FinalGameOver>();
+        ASSERT_TRUE(screen && screen->loading.get() && screen->dialog.get());
+        Object* loading = screen->loading.get();
+        Object* dialog = screen->dialog.get();
+        const bool rate = c.level == 3;
+        for (int k = 0; k < 2; ++k) {
+            tap(c.key);
+            EXPECT_FALSE(loading->activeSelf()) << k;
+            EXPECT_EQ(dialog->activeSelf(), rate) << k;
+            frames(26);  // 0.45 s
+        }
+        frames(6);
+        tap(c.key);
+        if (rate) {
+            EXPECT_FALSE(dialog->activeSelf()) << "a second on, the key answers the rate dialog";
+            EXPECT_FALSE(loading->activeSelf());
+            tap(c.key);
+        }
+        EXPECT_TRUE(loading->activeSelf()) << "a second on, the key presses its button";
+    }
+}
+
 }  // namespace
 }  // namespace kerb::test
