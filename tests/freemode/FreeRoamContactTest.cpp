@@ -3,6 +3,7 @@
 // glancing hit slides along instead of stopping dead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -10,8 +11,11 @@
 
 #include "../platform/core/CoreFixture.h"
 #include "freemode/FreeModeGameManager.h"
+#include "freemode/GetPoints.h"
+#include "platform/core/Log.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Text.h"
 #include "platform/vehicles/VehicleController.h"
 #include "state/Keys.h"
 
@@ -113,6 +117,70 @@ TEST_F(FreeRoamContactTest, AtSpeedALooseBottleIsKnockedAwayNotAWall) {
     EXPECT_GT(v->speed(), 120.f * kKmh);
     EXPECT_GT(glm::length(bottle->position() - lying), 1.f) << "knocked away";
 }
+
+// At 50 km/h, coasting, square into a target or a barrier: it gives way at the first touch and
+// the car drives on at most of its speed; the target still scores and the barrier still tips.
+struct GiveWay {
+    const char* prop;
+    vec3 from;  // the car heads north (+z) from here
+    int points;  // what GetPoints adds for it
+};
+
+class FreeRoamGiveWayTest : public FreeRoamContactTest, public ::testing::WithParamInterface<GiveWay> {};
+
+TEST_P(FreeRoamGiveWayTest, APropGivesWayAndTheCarDrivesOn) {
+    const GiveWay& c = GetParam();
+    const std::string path = std::string("Park/Props/") + c.prop;
+    // The car's speed 4 m past where the prop stands, and the seconds it took to get there.
+    const auto coast = [&](Object* prop, float& seconds) {
+        const float z = prop->position().z + 4.f;
+        place(c.from, 0.f, 50.f);
+        seconds = until([&] { return car->position().z > z; }, 4.f);
+        return v->speed();
+    };
+    Object* prop = world().findByPath(path);
+    ASSERT_TRUE(prop);
+    float t = 0.f;
+    prop->setActive(false);
+    const float clear = coast(prop, t);  // the same run with nothing in the way
+    ASSERT_LT(t, 4.f);
+
+    load();
+    prop = world().findByPath(path);
+    ASSERT_TRUE(prop);
+    const vec3 stood = prop->position();
+    const std::string tag = prop->tag();
+    const GetPoints* points = car->getComponent<GetPoints>();
+    ASSERT_TRUE(points);
+    const int scoreBefore = points->score;
+    Log::clear();
+    const float after = coast(prop, t);
+    std::printf("%s: %.0f km/h 4 m past it, %.0f km/h with nothing there (%.2f s)\n", c.prop, after / kKmh, clear / kKmh, t);
+    ASSERT_LT(t, 4.f) << "the car got past it";
+    EXPECT_GT(after, 0.7f * clear) << "kept most of its speed";
+    EXPECT_EQ(prop->tag(), "Untagged") << "scored (or broken) once";
+    EXPECT_EQ(points->score, scoreBefore + c.points);
+    if (tag == "target") {
+        EXPECT_FALSE(prop->activeSelf()) << "a hit target goes";
+        Object* tri = world().findByPath("CareerHUD/Popups/tri");
+        ASSERT_TRUE(tri);
+        EXPECT_TRUE(tri->activeSelf());
+        Object* what = tri->findChild("What");
+        ASSERT_TRUE(what && what->getComponent<Text>());
+        EXPECT_EQ(what->getComponent<Text>()->text, "TARGET HIT!");
+    } else {
+        const auto& lines = Log::captured();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "breeeeaaaaaak"), lines.end());
+        EXPECT_GT(glm::length(prop->position() - stood), 1.f) << "knocked away";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FreeRoamGiveWayTest,
+                         ::testing::Values(GiveWay{"Target1", {149.f, 0.6f, 310.f}, GetPoints::kPropPoints},
+                                           GiveWay{"Target2", {246.f, 0.6f, 100.f}, GetPoints::kPropPoints},
+                                           GiveWay{"Barrier2", {108.f, 0.6f, 280.f}, 0},
+                                           GiveWay{"EastBarrier2", {246.f, 0.6f, 180.f}, 0}),
+                         [](const auto& info) { return std::string(info.param.prop); });
 
 // Into the obstacle at 72 km/h with Up held, pressed against it for a second, then Down.
 struct NoseOn {

@@ -2,6 +2,7 @@
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Breakable.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/Rigidbody.h"
@@ -12,6 +13,7 @@ namespace kerb::physics {
 
 void registerTypes(TypeRegistry& types) {
     types.add<BoxCollider>("BoxCollider");
+    types.add<Breakable>("Breakable");
     types.add<CapsuleCollider>("CapsuleCollider");
     types.add<MeshCollider>("MeshCollider");
     types.add<Rigidbody>("Rigidbody");

@@ -6,6 +6,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Breakable.h"
 #include "platform/physics/MeshCollider.h"
 #include "platform/physics/WheelCollider.h"
 
@@ -164,6 +165,8 @@ void PhysicsWorld::reset() {
     rigidbodies_.clear();
     colliders_.clear();
     meshColliders_.clear();
+    breakables_.clear();
+    breaking_.clear();
     zones_.clear();
     contacts_.clear();
     events_.clear();
@@ -234,6 +237,12 @@ void PhysicsWorld::removeCollider(Collider& c) {
     dirty_ = true;  // a rigid body it belonged to loses a part
     colliderGone(c);
 }
+
+void PhysicsWorld::addBreakable(Breakable& b) {
+    if (std::find(breakables_.begin(), breakables_.end(), &b) == breakables_.end()) breakables_.push_back(&b);
+}
+
+void PhysicsWorld::removeBreakable(Breakable& b) { std::erase(breakables_, &b); }
 
 PhysicsBody* PhysicsWorld::bodyOf(const Collider& c) const {
     auto it = colliderIndex_.find(keyOf(c.handle()));
@@ -776,11 +785,77 @@ void PhysicsWorld::step(float dt) {
     stepping_ = true;
     world_->stepSimulation(dt, 0, dt);
     stepping_ = false;
+    giveWay();
     sweepFastBodies();
     pushTransforms();
     updateWheelsAfter(dt);
     collectEvents();
+    releaseBroken();
     dispatchEvents();
+}
+
+// The solve has just met every held breakable as a wall. Where a dynamic body came at one hard
+// enough, what that did to the hitter this step is undone, less the speed the break absorbs: the
+// hitter has lost one step's worth of travel into it and nothing else.
+void PhysicsWorld::giveWay() {
+    if (breakables_.empty()) return;
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const int np = m->getNumContacts();
+        if (np == 0) continue;
+        auto* b0 = static_cast<PhysicsBody*>(m->getBody0()->getUserPointer());
+        auto* b1 = static_cast<PhysicsBody*>(m->getBody1()->getUserPointer());
+        if (!b0 || !b1 || b0->kind != PhysicsBody::Kind::Rigid || b1->kind != PhysicsBody::Kind::Rigid) continue;
+        const bool hitterIs0 = b0->dynamic() && b1->kinematicApplied;
+        if (!hitterIs0 && !(b1->dynamic() && b0->kinematicApplied)) continue;
+        PhysicsBody& hitter = hitterIs0 ? *b0 : *b1;
+        PhysicsBody& held = hitterIs0 ? *b1 : *b0;
+        Object* owner = held.owner.get();
+        Breakable* bk = owner ? owner->getComponent<Breakable>() : nullptr;
+        if (!bk || bk->broken || !bk->isActiveAndEnabled()) continue;
+        // The normal on body 1 points toward body 0.
+        const btScalar side = hitterIs0 ? 1.f : -1.f;
+        const btVector3 com = hitter.bt->getCenterOfMassPosition();
+        const btScalar mass = hitter.bt->getInvMass() > 0.f ? 1.f / hitter.bt->getInvMass() : 0.f;
+        btScalar approach = 0.f;  // m/s into the held body, before the step, at its deepest point
+        btVector3 into(0, 0, 0);  // from the hitter into the held body there
+        bool touched = false;
+        btScalar deepest = BT_LARGE_FLOAT;
+        for (int j = 0; j < np; ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            if (p.getDistance() > kContactSlop && p.getAppliedImpulse() <= 0.f) continue;
+            touched = true;
+            if (p.getDistance() >= deepest) continue;
+            deepest = p.getDistance();
+            const btVector3 at = hitterIs0 ? p.getPositionWorldOnA() : p.getPositionWorldOnB();
+            const btVector3 v = toBt(hitter.velBefore) + toBt(hitter.angBefore).cross(at - com) - held.bt->getLinearVelocity();
+            into = -side * p.m_normalWorldOnB;
+            approach = v.dot(into);
+        }
+        if (!touched || mass * std::max<btScalar>(approach, 0.f) < bk->breakMomentum) continue;
+        // Whatever stopped it against the held body this step (a contact, a predictive contact of
+        // the continuous sweep) took its speed along the normal: that is given back, less what the
+        // break absorbs, and its spin as it was.
+        const btVector3 vHeld = held.bt->getLinearVelocity();
+        const btVector3 vAfter = hitter.bt->getLinearVelocity();
+        const btScalar was = (toBt(hitter.velBefore) - vHeld).dot(into), now = (vAfter - vHeld).dot(into);
+        const btScalar absorbed = std::clamp<btScalar>(bk->absorbedSpeed, 0.f, std::max<btScalar>(was, 0.f));
+        hitter.bt->setLinearVelocity(vAfter + into * (std::max<btScalar>(was - now, 0.f) - absorbed));
+        hitter.bt->setAngularVelocity(toBt(hitter.angBefore));
+        hitter.bt->activate(true);
+        bk->broken = true;
+        breaking_.emplace_back(bk);
+    }
+}
+
+// After the events are collected, so the hit still reports as a contact; before they go out, so
+// the hooks find the prop loose.
+void PhysicsWorld::releaseBroken() {
+    for (const Ref<Breakable>& r : breaking_)
+        if (Breakable* bk = r.get())
+            if (Rigidbody* rb = liveRigidbodyOf(bk->object())) rb->setKinematic(false);
+    breaking_.clear();
 }
 
 // Bullet's own sweep only handles single convex shapes; bodies here are compounds. Each solid

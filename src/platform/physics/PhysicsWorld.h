@@ -20,6 +20,7 @@
 
 namespace kerb {
 
+class Breakable;
 class WheelCollider;
 
 inline btVector3 toBt(vec3 v) { return {v.x, v.y, v.z}; }
@@ -98,6 +99,8 @@ public:
     void removeRigidbody(Rigidbody& rb);
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
+    void addBreakable(Breakable& b);
+    void removeBreakable(Breakable& b);
     void markDirty() { dirty_ = true; }
 
     /// Builds and rebuilds bodies now. Called at the start of each step and before queries; never
@@ -151,6 +154,8 @@ private:
     void updateWheelsBefore(float dt);
     void updateWheelsAfter(float dt);
     void sweepFastBodies();
+    void giveWay();
+    void releaseBroken();
     void collectEvents();
     void dispatchEvents();
     void colliderGone(Collider& c);
@@ -188,6 +193,8 @@ private:
     std::map<uint64_t, PhysicsBody*> rigidIndex_;     // rigid body handle -> body
     std::map<uint64_t, PhysicsBody*> colliderIndex_;  // own collider handle -> body
     std::vector<Collider*> meshColliders_;
+    std::vector<Breakable*> breakables_;
+    std::vector<Ref<Breakable>> breaking_;  // gave way this step, released once its events are out
     uint32_t nextId_ = 1;
     bool dirty_ = false;
     bool stepping_ = false;
