@@ -119,7 +119,7 @@ TEST_F(CareerScenesTest, TheWheelTurnsWithTheKeysAndThePedalsShowWhenTheyArePres
     Input::setKey("left", true);
     Input::setKey("up", true);
     frames(30);
-    EXPECT_LT(wheel->wheelAngle, -0.5f * wheel->maximumSteeringAngle * keyboardSteerLock(1.f, KeyboardSteering{}))
+    EXPECT_LT(wheel->wheelAngle, -0.5f * wheel->maximumSteeringAngle)
         << "the picture turns left with the key";
     EXPECT_TRUE(gas->isPressed());
     EXPECT_FALSE(brake->isPressed());

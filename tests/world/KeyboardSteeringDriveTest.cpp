@@ -64,9 +64,7 @@ TEST_P(KeyboardSteeringDriveTest, UpThenRightTurnsWhileHeldAndRecentresOnRelease
     Input::setKey("right", true);
     hold(0.36f);
     // The wheels' reach at this speed, as the controller narrows it.
-    const VehicleTuning& t = controller->tuning;
-    const float fade = std::clamp(std::fabs(controller->currentSpeed) / t.steerFadeSpeed, 0.f, 1.f);
-    const float reach = t.maxSteerAngle + (t.highSpeedSteerAngle - t.maxSteerAngle) * fade;
+    const float reach = controller->steerReach(controller->currentSpeed);
     EXPECT_GT(controller->steerAngle(), 0.75f * reach) << "Right, pressed at " << speed << " m/s, turns the wheels well while held";
 
     Input::setKey("right", false);

@@ -447,9 +447,7 @@ void Autopilot::drive(VehicleController& v, VehicleStandardInput* in, float dt) 
     if (wheelbase_ <= 0.f) wheelbase_ = wheelbaseOf(v);
     const float wheelbase = wheelbase_;
     const float wantDeg = std::atan(2.f * wheelbase * std::sin(alpha) / dist) * kDegPerRad;
-    const VehicleTuning& kit = v.tuning;
-    const float fade = std::clamp(kit.steerFadeSpeed > 0.f ? std::fabs(speed) / kit.steerFadeSpeed : 1.f, 0.f, 1.f);
-    const float reach = std::max(kit.maxSteerAngle + (kit.highSpeedSteerAngle - kit.maxSteerAngle) * fade, 1.f);
+    const float reach = std::max(v.steerReach(speed), 1.f);
     float steer = std::clamp(wantDeg / reach, -1.f, 1.f);
     if (std::fabs(alpha) > 1.6f) steer = alpha > 0.f ? 1.f : -1.f;  // aim behind: full lock
 

@@ -31,6 +31,7 @@ void VehicleTuning::describe(StructBuilder<VehicleTuning>& s) {
         .field("highSpeedSteerAngle", &VehicleTuning::highSpeedSteerAngle)
         .field("steerFadeSpeed", &VehicleTuning::steerFadeSpeed)
         .field("steerRate", &VehicleTuning::steerRate)
+        .field("steerLateralAccel", &VehicleTuning::steerLateralAccel)
         .field("rollingResistance", &VehicleTuning::rollingResistance)
         .field("engineBraking", &VehicleTuning::engineBraking)
         .field("engineBrakingSpeed", &VehicleTuning::engineBrakingSpeed)
@@ -100,10 +101,33 @@ void VehicleController::findWheels() {
         meanZ += z.back();
     }
     if (!found.empty()) meanZ /= static_cast<float>(found.size());
+    float front = 0.f, rear = 0.f;
+    int fronts = 0, rears = 0;
     for (size_t i = 0; i < found.size(); ++i) {
         wheels_.emplace_back(found[i]);
         front_.push_back(found.size() == 1 || z[i] > meanZ);
+        if (front_.back()) {
+            front += z[i];
+            ++fronts;
+        } else {
+            rear += z[i];
+            ++rears;
+        }
     }
+    const float wb = fronts && rears ? front / static_cast<float>(fronts) - rear / static_cast<float>(rears) : 0.f;
+    wheelbase_ = wb > 0.5f && wb < 20.f ? wb : 2.6f;
+}
+
+float VehicleController::steerReach(float speed) const {
+    const float av = std::fabs(speed);
+    const float fade = std::clamp(tuning.steerFadeSpeed > 0.f ? av / tuning.steerFadeSpeed : 1.f, 0.f, 1.f);
+    float reach = tuning.maxSteerAngle + (tuning.highSpeedSteerAngle - tuning.maxSteerAngle) * fade;
+    if (!rawInputs && tuning.steerLateralAccel > 0.f && av > 0.1f) {
+        // A turn of radius wheelbase / tan(angle) at this speed pulls v² / radius sideways.
+        const float grip = std::atan(wheelbase_ * tuning.steerLateralAccel / (av * av));
+        reach = std::min(reach, glm::degrees(grip));
+    }
+    return std::max(reach, 0.f);
 }
 
 void VehicleController::onEnable() { findWheels(); }
@@ -165,8 +189,7 @@ void VehicleController::drive(float dt) {
     const float av = std::fabs(v);
 
     // Steering: the reach of the wheels narrows with speed, and they turn at a finite rate.
-    const float fade = std::clamp(tuning.steerFadeSpeed > 0.f ? av / tuning.steerFadeSpeed : 1.f, 0.f, 1.f);
-    const float reach = tuning.maxSteerAngle + (tuning.highSpeedSteerAngle - tuning.maxSteerAngle) * fade;
+    const float reach = steerReach(av);
     const float wanted = std::clamp(steerInput, -1.f, 1.f) * reach;
     steerAngle_ = moveTowards(steerAngle_, wanted, std::max(tuning.steerRate, 0.f) * dt);
     steerAngle_ = std::clamp(steerAngle_, -reach, reach);

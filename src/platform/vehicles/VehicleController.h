@@ -28,6 +28,10 @@ struct VehicleTuning {
     float highSpeedSteerAngle = 10.f;  // degrees, at steerFadeSpeed and above
     float steerFadeSpeed = 35.f;       // m/s
     float steerRate = 200.f;           // degrees per second the wheels turn
+    /// The driver's aid at speed: the lock narrows so that full lock asks no more sideways pull
+    /// than this of the tyres (they hold about 14), and a steer at 50 km/h changes lane instead
+    /// of spinning the car. Walking and parking speeds keep the full lock. 0 turns it off.
+    float steerLateralAccel = 11.f;    // m/s²
     // Off the gas a car slows clearly, as players expect: rolling resistance at any speed, engine
     // braking growing with speed up to engineBrakingSpeed, and the air drag. Both fade out as the
     // throttle goes to half, so they never cost top speed or acceleration.
@@ -95,6 +99,11 @@ public:
     const std::vector<Ref<WheelCollider>>& wheels() const { return wheels_; }
     /// Steering angle of the front wheels now, degrees (negative left).
     float steerAngle() const { return steerAngle_; }
+    /// The greatest steering angle at `speed` m/s, degrees: narrowed with speed, and (unless
+    /// rawInputs) held to what steerLateralAccel allows.
+    float steerReach(float speed) const;
+    /// Front to rear axle, metres, as the wheels stand (2.6 when they give nothing sensible).
+    float wheelbase() const { return wheelbase_; }
 
     /// Puts the vehicle upright at rest, a little above the reset pose if one is set, else a
     /// little above where it is, facing the same way.
@@ -116,6 +125,7 @@ private:
     std::vector<bool> front_;
     Ref<Rigidbody> rigidbody_;
     float steerAngle_ = 0.f;
+    float wheelbase_ = 2.6f;
     bool hasResetPose_ = false;
     vec3 resetPosition_{0.f};
     float resetHeading_ = 0.f;

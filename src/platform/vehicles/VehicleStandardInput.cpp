@@ -15,8 +15,7 @@ void KeyboardSteering::describe(StructBuilder<KeyboardSteering>& s) {
         .field("buildUpTimeAtSpeed", &KeyboardSteering::buildUpTimeAtSpeed)
         .field("slowSpeed", &KeyboardSteering::slowSpeed)
         .field("fastSpeed", &KeyboardSteering::fastSpeed)
-        .field("releaseTime", &KeyboardSteering::releaseTime)
-        .field("lockHalfSpeed", &KeyboardSteering::lockHalfSpeed);
+        .field("releaseTime", &KeyboardSteering::releaseTime);
 }
 
 float keyboardBuildUpTime(float speed, const KeyboardSteering& k) {
@@ -41,12 +40,6 @@ float keyboardSteerStep(float current, float held, float dt, const KeyboardSteer
         return held * std::clamp((dt - spent) / buildTime, 0.f, 1.f);
     }
     return moveTowards(current, held, dt / buildTime);
-}
-
-float keyboardSteerLock(float speed, const KeyboardSteering& k) {
-    if (k.lockHalfSpeed <= 0.f) return 1.f;
-    const float r = speed / k.lockHalfSpeed;
-    return 1.f / (1.f + r * r);
 }
 
 void VehicleStandardInput::SetRaceInput(float value) {
@@ -82,7 +75,7 @@ void VehicleStandardInput::onPhysicsStep() {
         if (held == 0.f) held = tapSteer_;
         tapSteer_ = 0.f;
         keySteer_ = keyboardSteerStep(keySteer_, held, Time::fixedDelta(), keyboardSteering, v->speed());
-        if (keySteer_ != 0.f) steer = keySteer_ * keyboardSteerLock(v->speed(), keyboardSteering);
+        if (keySteer_ != 0.f) steer = keySteer_;
         if (const float a = Input::axis("Vertical"); a != 0.f) race = a;
         if (Input::key("space")) handbrake = 1.f;
     }

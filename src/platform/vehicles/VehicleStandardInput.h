@@ -4,7 +4,8 @@
 // "Vertical" axes and "space" drive it; the on-screen controls (pedals, wheel, handbrake button)
 // set the My... fields, which are what a touch device reads, and which the keyboard falls back
 // to while its keys are idle. A key is all or nothing, so keyboard steering builds up over a
-// few tenths of a second, recentres on release and gives less lock the faster the car goes.
+// few tenths of a second and recentres faster on release; the vehicle narrows the lock with speed
+// for keys and wheel alike (VehicleController::steerReach).
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
 #include "platform/vehicles/VehicleController.h"
@@ -14,15 +15,13 @@ namespace kerb {
 class VehicleController;
 
 /// How the steering keys turn into a steer value. At parking and city speeds a held key reaches
-/// full lock quickly; at speed it builds more gently and gives less lock (on top of the
-/// vehicle's own narrowing of the lock with speed); a released key recentres promptly.
+/// full lock quickly; at speed it builds more gently; a released key recentres promptly.
 struct KeyboardSteering {
     float buildUpTime = 0.3f;         // s from centre to full lock at or below slowSpeed
     float buildUpTimeAtSpeed = 0.5f;  // s from centre to full lock at or above fastSpeed
     float slowSpeed = 10.f;           // m/s
     float fastSpeed = 30.f;           // m/s
     float releaseTime = 0.1f;         // s from full lock back to the centre once released
-    float lockHalfSpeed = 20.f;       // m/s at which the keys give half the lock they give at rest
 
     static void describe(StructBuilder<KeyboardSteering>& s);
 };
@@ -33,8 +32,6 @@ struct KeyboardSteering {
 float keyboardSteerStep(float current, float held, float dt, const KeyboardSteering& k, float speed = 0.f);
 /// Seconds from centre to full lock at `speed` m/s.
 float keyboardBuildUpTime(float speed, const KeyboardSteering& k);
-/// The share of the lock (0..1) the keys reach at `speed` m/s.
-float keyboardSteerLock(float speed, const KeyboardSteering& k);
 
 class VehicleStandardInput : public Component {
 public:

@@ -2,6 +2,7 @@
 // wheel fields, and with the keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -44,7 +45,15 @@ struct Drive {
         Input::setKey("up", false);
         t = 0.f;
     }
+    // Keeps about that speed on the pedal field while the keys steer.
+    void cruise(float kmh) { in->SetRaceInput(v->speed() < kmh * kKmh ? 0.6f : 0.f); }
     float yawRate() const { return glm::degrees(o->getComponent<Rigidbody>()->angularVelocity().y); }
+    // Degrees between where the car points and where it goes (0 below walking pace).
+    float slipAngle() const {
+        const vec3 vel = o->getComponent<Rigidbody>()->velocity();
+        if (glm::length(vel) < 1.f) return 0.f;
+        return glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(vel), o->forward()), -1.f, 1.f)));
+    }
 };
 
 struct Case {
@@ -159,6 +168,62 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_GT(crept, -0.1f) << "no reversing in the first 0.2 s at rest";
                  ASSERT_GE(backAt, 0.f) << "Down still held: it reverses";
                  EXPECT_LT(backAt - stoppedAt, 0.8f) << "and not long after";
+             }},
+        Case{"TapAtFiftyChangesLaneWithoutSwerving",
+             [](Drive& d) {
+                 d.speedUp(50.f);
+                 const vec3 from = d.o->position(), ahead = d.o->forward();
+                 const float heading = d.o->eulerAngles().y;
+                 float fastestYaw = 0.f;
+                 d.until([] { return false; }, 2.f, [&] {
+                     Input::setKey("right", d.t < 0.2f);
+                     d.cruise(50.f);
+                     fastestYaw = std::max(fastestYaw, std::fabs(d.yawRate()));
+                 });
+                 const vec3 moved = d.o->position() - from;
+                 const float drift = glm::length(moved - ahead * glm::dot(moved, ahead));
+                 const float turned = deltaAngle(heading, d.o->eulerAngles().y);
+                 std::printf("0.2 s tap of Right at 50 km/h: %.1f degrees, %.2f m aside after 2 s, yaw at most %.0f deg/s\n",
+                             turned, drift, fastestYaw);
+                 EXPECT_GT(turned, 1.f) << "the tap steers";
+                 EXPECT_LT(turned, 6.f);
+                 EXPECT_GT(drift, 0.5f);
+                 EXPECT_LT(drift, 3.f) << "about a lane";
+                 EXPECT_LT(fastestYaw, 32.f);
+             }},
+        Case{"RightHeldAtFiftyTurnsWithinTheTyresGrip",
+             [](Drive& d) {
+                 d.speedUp(50.f);
+                 float most = 0.f, slip = 0.f, lowest = 1.f;
+                 d.until([] { return false; }, 1.5f, [&] {
+                     Input::setKey("right", true);
+                     d.cruise(50.f);
+                     most = std::max(most, glm::radians(std::fabs(d.yawRate())) * std::fabs(d.v->speed()));
+                     slip = std::max(slip, d.slipAngle());
+                     lowest = std::min(lowest, d.o->up().y);
+                 });
+                 std::printf("Right held at 50 km/h: %.1f m/s² sideways at most, slip %.1f degrees\n", most, slip);
+                 EXPECT_GT(most, 7.f) << "it turns briskly";
+                 EXPECT_LT(most, 12.5f) << "within the grip: no spin";
+                 EXPECT_LT(slip, 5.f);
+                 EXPECT_GT(lowest, 0.95f);
+             }},
+        Case{"FullLockAtTenStillTurnsATightCircle",
+             [](Drive& d) {
+                 d.speedUp(10.f);
+                 vec3 lo(1e9f), hi(-1e9f);
+                 float turned = 0.f, last = d.o->eulerAngles().y;
+                 ASSERT_TRUE(d.until([&] { return turned >= 360.f; }, 30.f, [&] {
+                     Input::setKey("right", true);
+                     d.cruise(10.f);
+                     turned += deltaAngle(last, d.o->eulerAngles().y);
+                     last = d.o->eulerAngles().y;
+                     lo = glm::min(lo, d.o->position());
+                     hi = glm::max(hi, d.o->position());
+                 }));
+                 const float radius = std::max(hi.x - lo.x, hi.z - lo.z) * 0.5f;
+                 std::printf("Right held at 10 km/h: a circle of %.1f m radius\n", radius);
+                 EXPECT_LE(radius, 6.f);
              }},
         Case{"DownLetGoAtRestThenPressedReversesAtOnce",
              [](Drive& d) {

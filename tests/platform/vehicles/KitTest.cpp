@@ -34,8 +34,8 @@ protected:
 };
 
 // Keys held for a while at 50 Hz steps, then let go for a while: where the steer value is.
-TEST(KeyboardSteeringRule, BuildsUpRecentresAndNarrowsWithSpeed) {
-    // 0.3 s to full lock up to 10 m/s, 0.5 s from 30 m/s, 0.1 s back, half the lock at 20 m/s.
+TEST(KeyboardSteeringRule, BuildsUpAndRecentres) {
+    // 0.3 s to full lock up to 10 m/s, 0.5 s from 30 m/s, 0.1 s back.
     const KeyboardSteering k;
     struct Case {
         float speed, first, firstFor, then, thenFor, expected;
@@ -64,8 +64,6 @@ TEST(KeyboardSteeringRule, BuildsUpRecentresAndNarrowsWithSpeed) {
             EXPECT_EQ(v, 0.f) << "no residue after recentring";
         }
     }
-    const std::pair<float, float> locks[] = {{0.f, 1.f}, {10.f, 0.8f}, {20.f, 0.5f}, {-20.f, 0.5f}, {22.2f, 0.448f}, {30.f, 0.3077f}};
-    for (auto [speed, share] : locks) EXPECT_NEAR(keyboardSteerLock(speed, k), share, 1e-3f) << speed << " m/s";
 }
 
 TEST(PedalRule, ForwardAndReverseBecomeThrottleAndBrakeBySpeed) {
@@ -136,6 +134,26 @@ TEST(PedalRule, BrakingToAStopWaitsBeforeDrivingTheOtherWay) {
         EXPECT_FLOAT_EQ(p.throttle, c.throttle) << c.name;
         EXPECT_FLOAT_EQ(p.brake, c.brake) << c.name;
     }
+}
+
+// The lock at a speed: full at parking pace, held to the sideways pull the aid allows at speed,
+// the plain narrowing for a raw driver.
+TEST_F(KitTest, SteerReachKeepsFullLockSlowAndHoldsTheGripAtSpeed) {
+    loadFlat();
+    VehicleController* v = controller(1);
+    ASSERT_NEAR(v->wheelbase(), 2.6f, 1e-3f);
+    const VehicleTuning& t = v->tuning;
+    auto plain = [&](float speed) { return t.maxSteerAngle + (t.highSpeedSteerAngle - t.maxSteerAngle) * std::min(speed / t.steerFadeSpeed, 1.f); };
+    EXPECT_FLOAT_EQ(v->steerReach(0.f), t.maxSteerAngle);
+    EXPECT_FLOAT_EQ(v->steerReach(10.f / 3.6f), plain(10.f / 3.6f)) << "10 km/h: the full lock";
+    for (float kmh : {50.f, 100.f, -50.f}) {
+        const float speed = std::fabs(kmh / 3.6f);
+        const float reach = v->steerReach(kmh / 3.6f);
+        const float pull = speed * speed * std::tan(glm::radians(reach)) / v->wheelbase();
+        EXPECT_NEAR(pull, t.steerLateralAccel, 0.01f) << kmh << " km/h";
+    }
+    v->rawInputs = true;
+    EXPECT_FLOAT_EQ(v->steerReach(50.f / 3.6f), plain(50.f / 3.6f)) << "raw: no aid";
 }
 
 TEST_F(KitTest, SelectionSwitchesOneVehicleOnAndIgnoresIndexesPastTheEnd) {
