@@ -27,6 +27,10 @@ void VehicleTuning::describe(StructBuilder<VehicleTuning>& s) {
         .field("brakeForce", &VehicleTuning::brakeForce)
         .field("handbrakeForce", &VehicleTuning::handbrakeForce)
         .field("handbrakeGrip", &VehicleTuning::handbrakeGrip)
+        .field("slideYawRate", &VehicleTuning::slideYawRate)
+        .field("slideMaxSlip", &VehicleTuning::slideMaxSlip)
+        .field("gripRecoveryTime", &VehicleTuning::gripRecoveryTime)
+        .field("slideStraightenTime", &VehicleTuning::slideStraightenTime)
         .field("maxSteerAngle", &VehicleTuning::maxSteerAngle)
         .field("highSpeedSteerAngle", &VehicleTuning::highSpeedSteerAngle)
         .field("steerFadeSpeed", &VehicleTuning::steerFadeSpeed)
@@ -118,6 +122,19 @@ void VehicleController::findWheels() {
     wheelbase_ = wb > 0.5f && wb < 20.f ? wb : 2.6f;
 }
 
+float VehicleController::slipAngle() const {
+    Rigidbody* rb = rigidbody();
+    if (!rb) return 0.f;
+    const vec3 vel = rb->velocity();
+    const vec3 ground(vel.x, 0.f, vel.z);
+    const vec3 fwd = object().forward();
+    const vec3 axis(fwd.x, 0.f, fwd.z);
+    if (glm::length(ground) < 2.f || glm::length(axis) < 1e-3f) return 0.f;
+    // Against the axis either way: reversing straight is no slide.
+    const float c = std::fabs(glm::dot(glm::normalize(ground), glm::normalize(axis)));
+    return glm::degrees(std::acos(std::min(c, 1.f)));
+}
+
 float VehicleController::steerReach(float speed) const {
     const float av = std::fabs(speed);
     const float fade = std::clamp(tuning.steerFadeSpeed > 0.f ? av / tuning.steerFadeSpeed : 1.f, 0.f, 1.f);
@@ -134,6 +151,7 @@ void VehicleController::onEnable() { findWheels(); }
 
 void VehicleController::onDisable() {
     // A switched-off vehicle rolls to a stop rather than driving on by itself.
+    rearGrip_ = 1.f;
     for (auto& wr : wheels_)
         if (WheelCollider* w = wr.get()) {
             w->motorTorque = 0.f;
@@ -157,6 +175,8 @@ void VehicleController::resetVehicle() {
     object().setPosition(at + vec3(0.f, tuning.resetLift, 0.f));
     object().setEulerAngles({0.f, yaw, 0.f});
     steerAngle_ = 0.f;
+    rearGrip_ = 1.f;
+    sliding_ = hasCourse_ = false;
     if (rb) {
         rb->setVelocity(vec3(0.f));
         rb->setAngularVelocity(vec3(0.f));
@@ -215,6 +235,11 @@ void VehicleController::drive(float dt) {
     const float brake = std::clamp(brakeInput, 0.f, 1.f) * tuning.brakeForce;
     const float handbrake = std::clamp(handbrakeInput, 0.f, 1.f);
     const float rolling = coastingForce(tuning, weight, av, throttle);
+    // Handbrake: the rear grip drops while the lever is held and, let go, comes back over
+    // gripRecoveryTime (at once it would snap the car straight, or over).
+    const float grip = 1.f + (std::clamp(tuning.handbrakeGrip, 0.f, 1.f) - 1.f) * handbrake;
+    rearGrip_ = grip <= rearGrip_ ? grip : moveTowards(rearGrip_, grip, dt / std::max(tuning.gripRecoveryTime, 1e-3f));
+    steadySlide(*rb, dt, handbrake > 0.5f);
     for (size_t i = 0; i < wheels_.size(); ++i) {
         WheelCollider* w = wheels_[i].get();
         if (!w) continue;
@@ -227,7 +252,7 @@ void VehicleController::drive(float dt) {
         w->locked = false;
         if (!isFront || rear == 0) {
             brakeN += handbrake * tuning.handbrakeForce / static_cast<float>(std::max(rear, 1));
-            w->gripFactor = 1.f + (tuning.handbrakeGrip - 1.f) * handbrake;
+            w->gripFactor = rearGrip_;
             w->locked = handbrake > 0.5f;
         }
         w->brakeTorque = brakeN * w->radius;
@@ -237,6 +262,47 @@ void VehicleController::drive(float dt) {
         const vec3 vel = rb->velocity();
         rb->addForce(-vel * glm::length(vel) * tuning.aeroDrag);
     }
+}
+
+namespace {
+float wrapRadians(float a) { return std::remainder(a, 2.f * glm::pi<float>()); }
+}  // namespace
+
+void VehicleController::steadySlide(Rigidbody& rb, float dt, bool held) {
+    if (held) {
+        sliding_ = true;
+        slideLetGo_ = 0.f;
+    } else if (sliding_) {
+        slideLetGo_ += dt;
+    }
+    const vec3 vel = rb.velocity();
+    const vec3 fwd = object().forward();
+    const float ground = std::sqrt(vel.x * vel.x + vel.z * vel.z);
+    if (!sliding_ || tuning.slideYawRate <= 0.f || dt <= 0.f || ground < 3.f || glm::dot(vel, fwd) <= 0.f) {
+        if (!held) sliding_ = false;
+        hasCourse_ = false;
+        return;
+    }
+    const float course = std::atan2(vel.x, vel.z);
+    const float courseRate = hasCourse_ ? wrapRadians(course - lastCourse_) / dt : 0.f;
+    lastCourse_ = course;
+    hasCourse_ = true;
+    const float slip = wrapRadians(std::atan2(fwd.x, fwd.z) - course);  // positive: nose right of the course
+    const vec3 spin = rb.angularVelocity();
+    float yaw = spin.y;
+    if (held) {
+        const float cap = glm::radians(tuning.slideYawRate);
+        yaw = std::clamp(yaw, -cap, cap);
+        // At the widest angle the tail swings no further: the car slides on along its course.
+        if (tuning.slideMaxSlip > 0.f && std::fabs(slip) >= glm::radians(tuning.slideMaxSlip) && (yaw - courseRate) * slip > 0.f)
+            yaw = courseRate;
+    } else {
+        // Let go: the nose comes back in line with the course.
+        const float want = courseRate - slip / std::max(tuning.slideStraightenTime, 0.05f);
+        yaw += (want - yaw) * std::min(1.f, dt / 0.1f);
+        if (std::fabs(slip) < glm::radians(3.f) || slideLetGo_ > 1.5f) sliding_ = false;
+    }
+    if (yaw != spin.y) rb.setAngularVelocity({spin.x, yaw, spin.z});
 }
 
 void VehicleController::describe(TypeBuilder<VehicleController>& t) {

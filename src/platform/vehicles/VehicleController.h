@@ -24,6 +24,14 @@ struct VehicleTuning {
     float brakeForce = 13000.f;        // N, all wheels together
     float handbrakeForce = 9000.f;     // N, rear wheels together
     float handbrakeGrip = 0.5f;        // rear grip factor with the handbrake fully on
+    // A handbrake slide the player can read: the tail swings out no faster than slideYawRate and
+    // no further than slideMaxSlip (the angle between where the car points and where it goes);
+    // let go, the rear grip comes back over gripRecoveryTime and the car lines up with its course
+    // over about slideStraightenTime. Without this the locked rear spins the car round.
+    float slideYawRate = 90.f;         // degrees per second; 0 leaves the slide to itself
+    float slideMaxSlip = 40.f;         // degrees
+    float gripRecoveryTime = 0.3f;     // s
+    float slideStraightenTime = 0.4f;  // s
     float maxSteerAngle = 35.f;        // degrees, at a standstill
     float highSpeedSteerAngle = 10.f;  // degrees, at steerFadeSpeed and above
     float steerFadeSpeed = 35.f;       // m/s
@@ -104,6 +112,10 @@ public:
     float steerReach(float speed) const;
     /// Front to rear axle, metres, as the wheels stand (2.6 when they give nothing sensible).
     float wheelbase() const { return wheelbase_; }
+    /// Degrees between the vehicle's axis and its motion over the ground (0 below 2 m/s).
+    float slipAngle() const;
+    /// The rear tyres' grip factor of the last step (below 1 in a handbrake slide).
+    float rearGrip() const { return rearGrip_; }
 
     /// Puts the vehicle upright at rest, a little above the reset pose if one is set, else a
     /// little above where it is, facing the same way.
@@ -121,11 +133,17 @@ public:
 private:
     void findWheels();
     void drive(float dt);
+    void steadySlide(Rigidbody& rb, float dt, bool held);
     std::vector<Ref<WheelCollider>> wheels_;
     std::vector<bool> front_;
     Ref<Rigidbody> rigidbody_;
     float steerAngle_ = 0.f;
     float wheelbase_ = 2.6f;
+    float rearGrip_ = 1.f;
+    bool sliding_ = false;     // a handbrake slide is on, or lining up after one
+    float slideLetGo_ = 0.f;   // s since the handbrake was let go in it
+    bool hasCourse_ = false;
+    float lastCourse_ = 0.f;   // radians, the heading of the motion at the last step
     bool hasResetPose_ = false;
     vec3 resetPosition_{0.f};
     float resetHeading_ = 0.f;

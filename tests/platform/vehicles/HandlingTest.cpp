@@ -225,6 +225,69 @@ INSTANTIATE_TEST_SUITE_P(
                  std::printf("Right held at 10 km/h: a circle of %.1f m radius\n", radius);
                  EXPECT_LE(radius, 6.f);
              }},
+        Case{"HandbrakeWithRightAtSixtySlidesThenGripsAgain",
+             [](Drive& d) {
+                 // Right for 0.8 s at 60 km/h, then again with Space: the tail steps out, the car
+                 // turns much further, lines up with its course once let go and drives on upright.
+                 struct Turn {
+                     float turned = 0.f, yaw = 0.f, slip = 0.f, slipLate = 0.f, lowest = 1.f, gripHeld = 1.f, gripAfter = 0.f, speed = 0.f;
+                 };
+                 auto turn = [&](bool handbrake) {
+                     Turn r;
+                     d.speedUp(60.f);
+                     float last = d.o->eulerAngles().y;
+                     d.until([] { return false; }, 2.5f, [&] {
+                         Input::setKey("right", d.t < 0.8f);
+                         Input::setKey("space", handbrake && d.t < 0.8f);
+                         r.turned += deltaAngle(last, d.o->eulerAngles().y);
+                         last = d.o->eulerAngles().y;
+                         r.yaw = std::max(r.yaw, d.yawRate());
+                         r.slip = std::max(r.slip, d.v->slipAngle());
+                         if (d.t > 1.8f) r.slipLate = std::max(r.slipLate, d.v->slipAngle());
+                         r.lowest = std::min(r.lowest, d.o->up().y);
+                         if (d.t < 0.8f) r.gripHeld = std::min(r.gripHeld, d.v->rearGrip());
+                     });
+                     r.speed = d.v->speed() / kKmh;
+                     r.gripAfter = d.v->rearGrip();
+                     return r;
+                 };
+                 const Turn plain = turn(false);
+                 d.o->setPosition({0.f, 0.6f, 0.f});
+                 d.o->setEulerAngles(vec3(0.f));
+                 d.o->getComponent<Rigidbody>()->setVelocity(vec3(0.f));
+                 d.o->getComponent<Rigidbody>()->setAngularVelocity(vec3(0.f));
+                 d.until([] { return false; }, 1.f);
+                 const Turn slide = turn(true);
+                 std::printf("Right 0.8 s at 60 km/h: turned %.0f degrees, yaw %.0f deg/s; with Space %.0f degrees, yaw %.0f "
+                             "deg/s, slip %.0f degrees, %.0f km/h after\n",
+                             plain.turned, plain.yaw, slide.turned, slide.yaw, slide.slip, slide.speed);
+                 EXPECT_GT(slide.yaw, 1.6f * plain.yaw) << "the handbrake swings the car round";
+                 EXPECT_GT(slide.turned, plain.turned + 25.f);
+                 EXPECT_GT(slide.slip, 8.f) << "the tail steps out";
+                 EXPECT_LT(slide.slip, 45.f) << "a slide, not a spin";
+                 EXPECT_LT(slide.slipLate, 3.f) << "let go, it lines up with its course";
+                 EXPECT_LT(slide.gripHeld, 0.6f) << "rear grip reduced while held";
+                 EXPECT_FLOAT_EQ(slide.gripAfter, 1.f) << "and restored";
+                 EXPECT_GT(slide.speed, 10.f) << "and drives on forward";
+                 EXPECT_GT(slide.lowest, 0.95f) << "upright";
+             }},
+        Case{"HandbrakeHeldLongWithRightNeverSpinsRound",
+             [](Drive& d) {
+                 d.speedUp(60.f);
+                 float slip = 0.f, lowest = 1.f, turned = 0.f, last = d.o->eulerAngles().y;
+                 d.until([] { return false; }, 3.f, [&] {
+                     Input::setKey("right", true);
+                     Input::setKey("space", true);
+                     Input::setKey("up", true);
+                     turned += deltaAngle(last, d.o->eulerAngles().y);
+                     last = d.o->eulerAngles().y;
+                     slip = std::max(slip, d.v->slipAngle());
+                     lowest = std::min(lowest, d.o->up().y);
+                 });
+                 std::printf("Right, Space and Up held 3 s from 60 km/h: turned %.0f degrees, slip at most %.0f\n", turned, slip);
+                 EXPECT_LT(slip, 50.f);
+                 EXPECT_GT(lowest, 0.95f);
+             }},
         Case{"DownLetGoAtRestThenPressedReversesAtOnce",
              [](Drive& d) {
                  d.speedUp(40.f);
