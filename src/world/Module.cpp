@@ -1,6 +1,7 @@
 #include "world/Module.h"
 
 #include "platform/core/TypeRegistry.h"
+#include "world/BreakawayProp.h"
 #include "world/CameraTargetCue.h"
 #include "world/SmoothFollowArrow.h"
 #include "world/SmoothFollowLumo.h"
@@ -13,6 +14,7 @@
 namespace kerb::game::world {
 
 void registerTypes(TypeRegistry& types) {
+    types.add<BreakawayProp>("BreakawayProp");
     types.add<CameraTargetCue>("CameraTargetCue");
     types.add<SmoothFollowArrow>("SmoothFollowArrow");
     types.add<SmoothFollowLumo>("SmoothFollowLumo");

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "../platform/core/CoreFixture.h"
 #include "platform/input/Input.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/physics/Breakable.h"
 #include "platform/physics/Rigidbody.h"
 #include "state/Keys.h"
+#include "world/BreakawayProp.h"
 
 namespace kerb::test {
 namespace {
@@ -104,6 +107,71 @@ TEST_F(CityRoadsideTest, LampPostsStandBackOnThePavementAndACarRunningWidePasses
     Input::setKey("up", false);
     EXPECT_GT(car->position().z, 45.f) << "past the lamps at z 8 and 38";
     EXPECT_GT(glm::length(car->getComponent<Rigidbody>()->velocity()), 10.f) << "and not slowed by one";
+}
+
+// Square into a lamp post on level 2's first street, coasting: at 50 km/h it snaps off, the car
+// drives on somewhat slowed, and the fallen post is cleared away within seconds; at 15 km/h it
+// stands and stops the car. A restart stands it up again.
+TEST_F(CityRoadsideTest, ALampPostHitHardSnapsOffAndIsClearedAwayAndARestartStandsItUp) {
+    constexpr float kKmh = 1.f / 3.6f;
+    const auto lamp5 = [] { return world().findByPath("Routes/Level2/Props/Lamp5"); };
+    // The car 12 m short of the post, rolling at `kmh` straight at it; its speed once it is 4 m
+    // past the post (or where it stands after 3 s).
+    const auto runAt = [&](float kmh) {
+        Object* car = world().findWithTag("Player");
+        Object* lamp = lamp5();
+        EXPECT_TRUE(car && lamp);
+        if (!car || !lamp) return 0.f;
+        const vec3 at = lamp->position();
+        car->setPosition(at + vec3(0.f, 0.4f, -12.f));
+        car->setEulerAngles({0.f, 0.f, 0.f});
+        auto* rb = car->getComponent<Rigidbody>();
+        rb->setVelocity(vec3(0.f, 0.f, kmh * kKmh));
+        rb->setAngularVelocity(vec3(0.f));
+        for (int i = 0; i < 60 * 3 && car->position().z < at.z + 4.f; ++i) frames(1);
+        return glm::length(rb->velocity());
+    };
+
+    start(2);
+    lamp5()->setActive(false);
+    const float clear = runAt(50.f);
+    start(2);
+    Object* lamp = lamp5();
+    ASSERT_TRUE(lamp);
+    const vec3 stood = lamp->position();
+    const float after = runAt(50.f);
+    std::printf("50 km/h: %.0f km/h 4 m past the post, %.0f km/h with no post\n", after / kKmh, clear / kKmh);
+    EXPECT_GT(after, 0.6f * clear) << "drives on";
+    EXPECT_LT(after, 0.95f * clear) << "somewhat slowed";
+    EXPECT_TRUE(lamp->getComponent<Breakable>()->broken);
+    EXPECT_FALSE(lamp->getComponent<Rigidbody>()->isKinematic);
+    frames(60);
+    EXPECT_LT(lamp->up().y, 0.8f) << "falling or fallen";
+    const BreakawayProp* prop = lamp->getComponent<BreakawayProp>();
+    ASSERT_TRUE(prop);
+    frames(static_cast<int>(60 * (prop->lieSeconds + prop->fadeSeconds)));
+    EXPECT_FALSE(lamp->activeSelf()) << "cleared off the road";
+
+    // A restart (the pause menu's) builds the level again: the post stands where it stood.
+    Component* hud = world().findComponentByType("HudCameraScript");
+    ASSERT_TRUE(hud && hud->callMethod("restart"));
+    const ObjectRef fallen = lamp;
+    for (int i = 0; i < 60 * 10 && fallen.get(); ++i) frames(1);
+    ASSERT_FALSE(fallen.get()) << "the level was built again";
+    frames(60 * 4);
+    lamp = lamp5();
+    ASSERT_TRUE(lamp && lamp->activeInHierarchy());
+    EXPECT_LT(glm::length(lamp->position() - stood), 1e-4f);
+    EXPECT_GT(lamp->up().y, 0.999f);
+    EXPECT_FALSE(lamp->getComponent<Breakable>()->broken);
+    EXPECT_TRUE(lamp->getComponent<Rigidbody>()->isKinematic);
+
+    // At 15 km/h the post is a post.
+    const float slow = runAt(15.f);
+    EXPECT_LT(slow, 1.f) << "stopped";
+    EXPECT_LT(world().findWithTag("Player")->position().z, stood.z) << "in front of it";
+    EXPECT_FALSE(lamp->getComponent<Breakable>()->broken);
+    EXPECT_LT(glm::length(lamp->position() - stood), 1e-4f);
 }
 
 }  // namespace

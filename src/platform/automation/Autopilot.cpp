@@ -8,6 +8,7 @@
 #include "platform/automation/AutopilotHint.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Breakable.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/WheelCollider.h"
@@ -106,8 +107,10 @@ const std::vector<Rigidbody*>& Autopilot::otherBodies(const Rigidbody* own) {
         bodiesVersion_ = version;
         bodiesOwner_ = own;
         bodies_.clear();
+        // Breakable props (lamp posts, held kinematic until hit) are never traffic, and a level
+        // has dozens of them.
         for (Component* c : World::get().componentsOf(typeInfoOf<Rigidbody>()))
-            if (c != own) bodies_.push_back(static_cast<Rigidbody*>(c));
+            if (c != own && !c->object().getComponent<Breakable>()) bodies_.push_back(static_cast<Rigidbody*>(c));
     }
     return bodies_;
 }

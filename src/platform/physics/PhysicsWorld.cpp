@@ -285,7 +285,11 @@ void PhysicsWorld::addToWorld(PhysicsBody& b) {
     if (!b.bt || b.inWorld) return;
     world_->addRigidBody(b.bt.get(), b.group, b.mask);
     b.inWorld = true;
-    const bool moving = b.kind == PhysicsBody::Kind::Rigid ? b.kinematicApplied || b.vehicle : b.movingTrigger;
+    // A held breakable is still until it breaks: like a static collider it may sleep (dozens of
+    // lamp posts awake cost every step); a teleport wakes it.
+    const Object* owner = b.owner.get();
+    const bool held = b.kinematicApplied && owner && owner->getComponent<Breakable>();
+    const bool moving = b.kind == PhysicsBody::Kind::Rigid ? (b.kinematicApplied && !held) || b.vehicle : b.movingTrigger;
     if (b.kind == PhysicsBody::Kind::Rigid && !b.kinematicApplied && !b.gravityApplied) b.bt->setGravity(btVector3(0, 0, 0));
     if (moving) b.bt->forceActivationState(DISABLE_DEACTIVATION);
     setVehicleInWorld(b, b.kind == PhysicsBody::Kind::Rigid && !b.kinematicApplied);
@@ -629,9 +633,8 @@ void PhysicsWorld::teleport(PhysicsBody& b) {
         carried = moved <= kMaxCarriedSpeed * step && turned <= kMaxCarriedTurn * step;
     }
     if (!carried) b.bt->setInterpolationWorldTransform(t);
-    if (b.kind == PhysicsBody::Kind::Rigid && !b.kinematicApplied) {
-        b.bt->activate(true);
-    } else if (!carried) {
+    if (b.kind == PhysicsBody::Kind::Rigid) b.bt->activate(true);  // a held breakable may have slept
+    if (!b.dynamic() && !carried) {
         b.bt->setLinearVelocity(btVector3(0, 0, 0));
         b.bt->setAngularVelocity(btVector3(0, 0, 0));
         b.bt->setInterpolationLinearVelocity(btVector3(0, 0, 0));

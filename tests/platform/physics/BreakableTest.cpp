@@ -74,7 +74,7 @@ TEST_F(BreakableTest, AHeldPostStopsASlowHitAndGivesWayToAHardOne) {
         auto* log = p->addComponent<PostLog>();
         Object* hitter = car(c.mass, c.detection);
         auto* hitterLog = hitter->addComponent<HookLog>();
-        steps(1);
+        steps(150);  // long enough for the still post to fall asleep
         rbOf(hitter)->setVelocity({0.f, 0.f, c.speed});
         steps(50);
         const float after = rbOf(hitter)->velocity().z;
