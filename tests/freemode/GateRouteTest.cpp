@@ -2,6 +2,7 @@
 // waypoint at a time, while the label keeps counting the metres to the gate itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -40,8 +41,9 @@ protected:
         ASSERT_GE(route->waypoints.size(), 3u);
         ASSERT_EQ(route->waypoints.back().get(), gate);
     }
+    /// The car at rest at `at`, standing on whatever surface is there.
     void place(vec3 at) {
-        car->setPosition({at.x, car->position().y, at.z});
+        car->setPosition(onSurface(at));
         if (Rigidbody* rb = car->getComponent<Rigidbody>()) rb->setVelocity(vec3(0.f));
         frames(2);
     }
@@ -61,14 +63,30 @@ protected:
         for (const ObjectRef& o : route->waypoints) w.push_back(o.get()->position());
         return w;
     }
-    /// Every leg the arrows lead along: the way's, and the far ramp's up to the gate.
+    /// Every leg the arrows lead along: the way's, each other ramp's up onto the deck, and the
+    /// town's way out to the first waypoint.
     std::vector<std::pair<vec3, vec3>> legs() const {
         const std::vector<vec3> w = way();
         std::vector<std::pair<vec3, vec3>> l;
         for (std::size_t i = 0; i + 1 < w.size(); ++i) l.emplace_back(w[i], w[i + 1]);
-        if (const Object* back = route->backFoot.get()) l.emplace_back(back->position(), gate->position());
+        for (std::size_t i = 0; i < route->ramps.size(); ++i) {
+            const Object* top = i < route->rampTops.size() ? route->rampTops[i].get() : gate;
+            l.emplace_back(route->ramps[i].get()->position(), top->position());
+        }
+        std::vector<vec3> town;
+        for (const ObjectRef& o : route->townWay) town.push_back(o.get()->position());
+        town.push_back(route->waypoints.front().get()->position());
+        for (std::size_t i = 0; i + 1 < town.size(); ++i) l.emplace_back(town[i], town[i + 1]);
         return l;
     }
+    /// `at` raised onto whatever surface is under it, so a car placed there stands on it.
+    static vec3 onSurface(vec3 at) {
+        RaycastHit hit;
+        if (Physics::raycast({at.x, 60.f, at.z}, vec3(0.f, -1.f, 0.f), 80.f, hit, layers::Kinematic | layers::Static))
+            at.y = hit.point.y + 0.6f;
+        return at;
+    }
+    const Object* pointedAt() const { return chase->getComponent<FollowTarget>()->target.get(); }
     std::string gateMetres() const {
         return "GATE " + std::to_string(std::lround(glm::length(gate->position() - car->position()))) + " m";
     }
@@ -116,12 +134,18 @@ TEST_F(GateRouteTest, ACarThatFindsItsOwnWayOnIsNotSentBack) {
     expectPointedAt(foot, "driving back to the start: on to the ramp's foot, which lies the same way");
 }
 
-// Past the ramp's foot the arrow points at the gate only from the legs of the deck's two ramps
-// or from the deck: from beside the deck a straight line to the gate would end at its side.
+// The deck stands in a mound with a ramp on each side and sloped corners between them: near it
+// the arrow points straight up the nearest ramp (at the gate from the south and north ones, at
+// the deck's middle from the east and west ones, clear of the gate's posts); well off every ramp
+// it points at the nearest ramp's foot, never at the gate across the field.
 TEST_F(GateRouteTest, TheGateIsPointedAtOnlyFromItsRampsOrItsDeck) {
-    ASSERT_TRUE(route->backFoot.get()) << "the deck has a ramp beyond the gate too";
+    ASSERT_EQ(route->ramps.size(), 3u) << "ramps up onto the deck from the north, east and west too";
+    ASSERT_EQ(route->rampTops.size(), 3u);
     const std::size_t last = route->waypoints.size() - 1;
     const Object* foot = route->waypoints[last - 1].get();
+    const Object *backFoot = route->ramps[0].get(), *eastFoot = route->ramps[1].get(), *westFoot = route->ramps[2].get();
+    const Object *east = route->rampTops[1].get(), *west = route->rampTops[2].get();
+    ASSERT_EQ(route->rampTops[0].get(), gate) << "the north ramp leads to the gate";
     const vec3 g = gate->position(), f = foot->position();
     const vec3 along = glm::normalize(vec3(g.x - f.x, 0.f, g.z - f.z)), across(along.z, 0.f, -along.x);
     struct Case {
@@ -129,15 +153,20 @@ TEST_F(GateRouteTest, TheGateIsPointedAtOnlyFromItsRampsOrItsDeck) {
         const Object* pointed;
         const char* why;
     } cases[] = {
-        {glm::mix(f, g, 0.5f), gate, "half way up the ramp"},
+        {glm::mix(f, g, 0.5f), gate, "half way up the south ramp"},
         {g + along * 5.f, gate, "on the deck past the gate line"},
-        {glm::mix(f, g, 0.6f) + across * 20.f, foot, "in the corner beside the ramp, under the deck's side"},
-        {glm::mix(f, g, 0.6f) - across * 20.f, foot, "in the corner on the other side"},
-        {g + along * 40.f, gate, "behind the deck, at the foot of its far ramp"},
-        {g + along * 30.f + across * 25.f, foot, "behind the deck, off to the side"},
-        {g + along * 40.f + across * 30.f, route->backFoot.get(), "well beyond the deck: to the far ramp's foot"},
-        {g + across * 13.f, foot, "by the deck's side wall, level with the gate"},
-        {glm::mix(f, g, 0.5f) + across * 3.f, gate, "back on the ramp, a little off its middle"},
+        {glm::mix(f, g, 0.6f) + across * 20.f, gate, "in the corner beside the south ramp: up its sloped side"},
+        {glm::mix(f, g, 0.6f) - across * 20.f, gate, "in the corner on the other side"},
+        {g + along * 45.f, gate, "behind the deck, on its north ramp"},
+        {g + along * 11.f + across * 25.f, east, "beside the deck on the east, level with its middle"},
+        {g + along * 17.f + across * 40.f, east, "out on the grass east of the deck"},
+        {g + along * 11.f - across * 25.f, west, "beside the deck on the west"},
+        {g + along * 2.f + across * 30.f, east, "by the south-east corner, nearer the east ramp"},
+        {g + along * 55.f + across * 50.f, eastFoot, "well beyond the deck to the north-east: to the east ramp's foot"},
+        {g + along * 55.f - across * 55.f, westFoot, "well beyond it to the north-west: to the west ramp's foot"},
+        {g + along * 57.f + across * 5.f, gate, "on the apron behind the north ramp"},
+        {g - along * 110.f + across * 5.f, foot, "back down the park: to the south ramp's foot"},
+        {g - along * 30.f + across * 75.f, eastFoot, "south-east of the deck on the grass: the east ramp is nearer"},
     };
     place(f);
     expectPointedAt(gate, "at the ramp's foot");
@@ -145,21 +174,24 @@ TEST_F(GateRouteTest, TheGateIsPointedAtOnlyFromItsRampsOrItsDeck) {
         place(c.at);
         expectPointedAt(c.pointed, c.why);
     }
+    place(backFoot->position() + vec3(0.f, 0.f, 3.f));
+    expectPointedAt(gate, "at the north ramp's foot");
 }
 
-// Each leg, from the start point through the waypoints, keeps a car's width clear of every
-// building of the town, so a player who follows the arrow does not meet one.
+// Each leg, from the start point through the waypoints, up the other ramps and out of the town,
+// keeps a car's width clear of every building of the town, so a player who follows the arrow does
+// not meet one.
 TEST_F(GateRouteTest, NoLegCrossesABuilding) {
-    const std::vector<vec3> way = this->way();
+    const std::vector<std::pair<vec3, vec3>> legs = this->legs();
     int buildings = 0;
     for (Object* b : world().findByPath("Town/Props")->children()) {
         if (b->name().rfind("Building", 0) != 0) continue;
         ++buildings;
         const vec3 c = b->position();
         const vec3 half = b->localScale() * 0.5f + vec3(2.5f);  // half a car and some room
-        for (std::size_t i = 0; i + 1 < way.size(); ++i)
+        for (std::size_t i = 0; i < legs.size(); ++i)
             for (float t = 0.f; t <= 1.f; t += 0.002f) {
-                const vec3 p = glm::mix(way[i], way[i + 1], t);
+                const vec3 p = glm::mix(legs[i].first, legs[i].second, t);
                 const bool inside = std::abs(p.x - c.x) < half.x && std::abs(p.z - c.z) < half.z;
                 ASSERT_FALSE(inside) << "leg " << i << " meets " << b->name() << " at x " << p.x << " z " << p.z;
             }
@@ -180,12 +212,18 @@ bool grass(const Object& o) {
 // empty when nowhere. The surface may rise or fall only as a ramp does, so a kerb, kicker side,
 // post, lamp, wall or fixed prop in the strip is found. Props a car knocks aside (dynamic bodies)
 // are not in the rays' way.
-std::string blockedBetween(vec3 from, vec3 to) {
-    constexpr float kHalfWidth = 2.5f, kStep = 0.5f, kMaxRise = 0.15f;  // metres; a ramp climbs 0.09 a step
+struct Strip {
+    float halfWidth = 2.5f;  // metres: a car and some room on either side
+    float maxRise = 0.15f;   // metres a step of half a metre: a ramp climbs 0.09, a kicker's side 0.17
+    bool paved = true;       // grass counts as leaving the road
+};
+
+std::string blockedBetween(vec3 from, vec3 to, const Strip& strip = {}) {
+    constexpr float kStep = 0.5f;
     const vec3 a(from.x, 0.f, from.z), b(to.x, 0.f, to.z);
     const float length = glm::length(b - a);
     const vec3 along = (b - a) / length, across(along.z, 0.f, -along.x);
-    for (float side = -kHalfWidth; side <= kHalfWidth + 1e-3f; side += kStep) {
+    for (float side = -strip.halfWidth; side <= strip.halfWidth + 1e-3f; side += kStep) {
         float last = 0.f;
         for (float s = 0.f; s <= length; s += kStep) {
             const vec3 p = a + along * s + across * side;
@@ -194,8 +232,8 @@ std::string blockedBetween(vec3 from, vec3 to) {
             if (!Physics::raycast(p + vec3(0.f, 60.f, 0.f), vec3(0.f, -1.f, 0.f), 80.f, hit,
                                   layers::Kinematic | layers::Static) || !hit.object())
                 return "nothing under it" + at;
-            if (grass(*hit.object())) return "leaves the road" + at;
-            if (s > 0.f && std::abs(hit.point.y - last) > kMaxRise) return "meets " + hit.object()->path() + at;
+            if (strip.paved && grass(*hit.object())) return "leaves the road" + at;
+            if (s > 0.f && std::abs(hit.point.y - last) > strip.maxRise) return "meets " + hit.object()->path() + at;
             last = hit.point.y;
         }
     }
@@ -233,6 +271,98 @@ TEST_F(GateRouteTest, TheStuntLaneRisesAndFallsOnlyAsRampsDo) {
     ASSERT_TRUE(lane);
     const vec3 half(0.f, 0.f, lane->localScale().z * 0.5f - 1.f);
     EXPECT_EQ(blockedBetween(lane->position() - half, lane->position() + half), "");
+}
+
+// Each kicker, table and landing of the stunt lane, driven across from the grass on one side to
+// the other, slopes up from the grass and down again: no side stops a car dead.
+TEST_F(GateRouteTest, TheKickersSlopeUpFromEitherSide) {
+    const Object* lane = world().findByPath("Park/Road/StuntLane");
+    ASSERT_TRUE(lane);
+    const float x = lane->position().x;
+    int crossed = 0;
+    for (const char* part : {"Kicker", "Table", "Landing"})
+        for (int i = 1; i <= 3; ++i) {
+            const std::string name = "Park/Stunts/" + std::string(part) + std::to_string(i);
+            const Object* o = world().findByPath(name);
+            ASSERT_TRUE(o) << name;
+            const float z = o->position().z;
+            EXPECT_EQ(blockedBetween({x - 14.f, 0.f, z}, {x + 14.f, 0.f, z}, {1.f, 0.18f, false}), "") << name;
+            ++crossed;
+        }
+    EXPECT_EQ(crossed, 9);
+}
+
+// From anywhere around the deck the arrow points along a way a car can drive up: every way up
+// that the arrow shows from there rises only as a ramp or a sloped side does, with nothing in it,
+// and from on the mound it never points back down to a ramp's foot.
+TEST_F(GateRouteTest, AroundTheDeckTheArrowPointsUpASlopeACarCanDrive) {
+    const Object* deck = world().findByPath("Park/Stunts/FinishDeck");
+    ASSERT_TRUE(deck);
+    const vec3 c = deck->position();
+    int up = 0;
+    for (float dx = -48.f; dx <= 48.f; dx += 8.f)
+        for (float dz = -44.f; dz <= 48.f; dz += 8.f) {
+            if (std::abs(dx) < 18.f && std::abs(dz) < 18.f) continue;  // on the deck: the run is over
+            const vec3 at = onSurface(c + vec3(dx, 0.f, dz));
+            place(at);
+            const Object* t = pointedAt();
+            ASSERT_TRUE(t);
+            const std::string where = "from x " + std::to_string(at.x) + " z " + std::to_string(at.z);
+            const bool onMound = std::abs(dx) <= 36.f && std::abs(dz) <= 36.f;
+            if (t->position().y < 3.f) {
+                EXPECT_FALSE(onMound) << where << ": pointed down to " << t->path();
+                continue;
+            }
+            ++up;
+            EXPECT_EQ(blockedBetween(at, t->position(), {1.2f, 0.18f, false}), "") << where << " to " << t->path();
+        }
+    EXPECT_GT(up, 100);
+}
+
+// Inside the town, and on the road out of it, the arrow leads along the town's way out (to the
+// end of the town leg nearest the car) and never points through a building at the park.
+TEST_F(GateRouteTest, FromTheTownTheArrowLeadsOutByTheRoadNotThroughTheBuildings) {
+    ASSERT_EQ(route->townWay.size(), 4u);
+    std::vector<const Object*> buildings, way;
+    for (const Object* b : world().findByPath("Town/Props")->children())
+        if (b->name().rfind("Building", 0) == 0) buildings.push_back(b);
+    for (const ObjectRef& o : route->townWay) way.push_back(o.get());
+    way.push_back(route->waypoints.front().get());
+    const auto inside = [&](vec3 p, float room) -> const Object* {
+        for (const Object* b : buildings) {
+            const vec3 half = b->localScale() * 0.5f + vec3(room);
+            if (std::abs(p.x - b->position().x) < half.x && std::abs(p.z - b->position().z) < half.z) return b;
+        }
+        return nullptr;
+    };
+    int checked = 0;
+    const auto check = [&](vec3 at) {
+        if (inside(at, 3.f)) return;
+        at = onSurface(at);
+        place(at);
+        const Object* t = pointedAt();
+        const std::string where = "from x " + std::to_string(at.x) + " z " + std::to_string(at.z);
+        ASSERT_TRUE(t) << where;
+        const bool between = at.x > -176.f && at.x < 38.f && at.z > -32.f && at.z < 322.f;  // the building rows
+        if (between) EXPECT_NE(std::find(way.begin(), way.end(), t), way.end()) << where << ": " << t->path();
+        for (float s = 0.f; s <= 1.f; s += 0.005f)
+            if (const Object* b = inside(glm::mix(at, t->position(), s), 0.5f)) {
+                ADD_FAILURE() << where << " the arrow points at " << t->path() << " through " << b->name();
+                break;
+            }
+        ++checked;
+    };
+    for (float x = -170.f; x <= 36.f; x += 16.f)
+        for (float z = -66.f; z <= 354.f; z += 14.f) check({x, 0.f, z});
+    for (float x = 40.f; x <= 130.f; x += 15.f) check({x, 0.f, -60.f});  // on the link road
+    EXPECT_GT(checked, 300);
+    place(onSurface({3.f, 0.f, 200.f}));
+    expectPointedAt(route->townWay[1].get(), "on the town's main road: down it to its end");
+    place(onSurface({70.f, 0.f, -60.f}));
+    expectPointedAt(route->townWay[3].get(), "on the link road: along it to the park");
+    place(onSurface({140.f, 0.f, -45.f}));
+    expectPointedAt(route->waypoints.front().get(), "out of the link road and up the boulevard");
+    EXPECT_EQ(route->current, 0);
 }
 
 // The tutorial's course, driven from the start line through each marker, round the corner and to

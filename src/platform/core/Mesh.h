@@ -40,7 +40,8 @@ struct Mesh {
 /// Primitives are shared between filters of the same shape until one of them writes.
 class MeshFilter : public Component {
 public:
-    /// "box", "subdividedBox", "cylinder", "ramp", "plane", "road", or empty for a mesh set in code.
+    /// "box", "subdividedBox", "cylinder", "ramp", "rampCorner", "plane", "road", or empty for a mesh
+    /// set in code.
     std::string primitive;
     vec3 size{1.f};    // metres: width (x), height (y), length (z)
     int segments = 8;  // subdivisions per side (subdividedBox, plane, road) or around (cylinder)

@@ -100,6 +100,26 @@ void ramp(Mesh& m, vec3 size, int seg) {
     b.polygon({{h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}}, {1, 0, 0});
 }
 
+// The corner of a stepped mound, filling between two ramps that meet at right angles: a pyramid
+// on the footprint whose apex stands over the -x, +z corner, so its two slopes fall away to the
+// +x and the -z edges and a car can drive up it from anywhere on them.
+void rampCorner(Mesh& m, vec3 size) {
+    Builder b{m};
+    const vec3 h = size * 0.5f;
+    const vec3 apex(-h.x, h.y, h.z), nearL(-h.x, -h.y, -h.z), farL(h.x, -h.y, -h.z), farR(h.x, -h.y, h.z),
+        nearR(-h.x, -h.y, h.z);
+    const auto face = [&](vec3 a, vec3 c, vec3 d, vec3 outward) {
+        vec3 n = glm::cross(c - a, d - a);
+        if (glm::dot(n, outward) < 0.f) n = -n;
+        b.polygon({a, c, d}, glm::length(n) > 0.f ? n : outward);
+    };
+    face(apex, nearL, farL, {0, 1, -1});  // the slope down to -z
+    face(apex, farL, farR, {1, 1, 0});    // the slope down to +x
+    face(apex, nearR, nearL, {-1, 0, 0});
+    face(apex, farR, nearR, {0, 0, 1});
+    b.polygon({nearL, farL, farR, nearR}, {0, -1, 0});
+}
+
 void plane(Mesh& m, vec3 size, int seg) {
     Builder b{m};
     b.grid({-size.x * 0.5f, 0.f, -size.z * 0.5f}, {size.x, 0, 0}, {0, 0, size.z}, seg, seg, {0, 1, 0});
@@ -132,6 +152,7 @@ std::shared_ptr<Mesh> makePrimitive(const std::string& name, vec3 size, int segm
     else if (name == "subdividedBox") box(*m, size, seg);
     else if (name == "cylinder") cylinder(*m, size, std::max(seg, 3));
     else if (name == "ramp") ramp(*m, size, seg);
+    else if (name == "rampCorner") rampCorner(*m, size);
     else if (name == "plane") plane(*m, size, seg);
     else if (name == "road") road(*m, size, seg);
     else return m;

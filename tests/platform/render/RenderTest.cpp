@@ -64,7 +64,7 @@ TEST_F(RenderTest, PrimitivesAreClosedOutwardFacingAndSized) {
         float volume;  // negative: open, faces up
     };
     for (Case c : {Case{"box", {2, 1, 3}, 6.f}, Case{"subdividedBox", {2, 1, 3}, 6.f}, Case{"cylinder", {1, 2, 1}, 2.f * hexagon},
-                   Case{"ramp", {2, 1, 4}, 4.f}, Case{"road", {4, 0.2f, 20}, 16.f}, Case{"plane", {10, 0, 10}, -1.f}}) {
+                   Case{"ramp", {2, 1, 4}, 4.f}, Case{"rampCorner", {2, 1, 4}, 8.f / 3.f}, Case{"road", {4, 0.2f, 20}, 16.f}, Case{"plane", {10, 0, 10}, -1.f}}) {
         SCOPED_TRACE(c.name);
         auto m = makePrimitive(c.name, c.size, 6);
         ASSERT_FALSE(m->indices.empty());

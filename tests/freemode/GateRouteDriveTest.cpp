@@ -1,0 +1,176 @@
+// Free roam driven with the keys on the shipped scene and real physics, steering only by the
+// arrow as a player does: from beside the finish deck on either side, and from inside the town,
+// the arrow's way leads up onto the deck and through the gate.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "../platform/core/CoreFixture.h"
+#include "freemode/FollowTarget.h"
+#include "freemode/FreeModeFinish.h"
+#include "freemode/FreeModeGameManager.h"
+#include "freemode/GateRoute.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicles/VehicleController.h"
+#include "state/Keys.h"
+
+namespace kerb::test {
+namespace {
+
+struct Start {
+    const char* name;
+    vec3 at;        // flat position; the car stands on whatever is there
+    float heading;  // degrees, 0 facing north (+z)
+    float limit;    // seconds of driving allowed
+    const char* first;          // what the arrow points at from there
+    const char* via = nullptr;  // an object the way passes within 8 m of, when it matters
+};
+
+class GateRouteDriveTest : public ShippedScenesTest, public ::testing::WithParamInterface<Start> {
+protected:
+    void SetUp() override {
+        ShippedScenesTest::SetUp();
+        Input::reset();
+        Input::setMode("keyboard");
+        keys::TutorialDone.write(1);
+        ASSERT_TRUE(SceneManager::get().loadNow("FreeMode").ok());
+        frames(2);
+        const FreeModeGameManager* m = FreeModeGameManager::instance.get();
+        car = m ? m->target.get() : nullptr;
+        finish = world().findComponent<FreeModeFinish>();
+        arrow = world().findByPath("Main Camera/EndPointArrow");
+        ASSERT_TRUE(car && finish && arrow);
+    }
+    void TearDown() override {
+        Input::reset();
+        ShippedScenesTest::TearDown();
+    }
+    // Up held, Left or Right while the arrow points off to that side, off the throttle in a tight
+    // turn at speed, and backing off with the wheels the other way when the car has stuck against
+    // something: the way a player follows the arrow.
+    void steer(float dt) {
+        const Object* t = arrow->getComponent<FollowTarget>()->target.get();
+        if (!t) return;
+        const vec3 flat(1.f, 0.f, 1.f);
+        const vec3 to = (t->position() - car->position()) * flat;
+        const float off = glm::degrees(std::atan2(glm::dot(to, car->right() * flat), glm::dot(to, car->forward() * flat)));
+        const float speed = std::abs(car->getComponent<VehicleController>()->currentSpeed);
+        if (backing > 0.f) {
+            backing -= dt;
+            Input::setKey("up", false);
+            Input::setKey("down", backing > 0.f);
+            Input::setKey("right", off < 0.f);
+            Input::setKey("left", off > 0.f);
+            return;
+        }
+        stuck = speed < 1.f ? stuck + dt : 0.f;
+        if (stuck > 1.5f) {
+            stuck = 0.f;
+            backing = 1.5f;
+        }
+        // On its side, or carried along on a knocked-over prop: the reset key, as a player does.
+        tipped = car->up().y < 0.5f || car->position().y - ground() > 0.3f ? tipped + dt : 0.f;
+        Input::setKey("r", tipped > 1.f);
+        if (tipped > 1.f) tipped = 0.f;
+        const float cap = std::abs(off) < 10.f ? 22.f : std::abs(off) < 35.f ? 14.f : 8.f;  // metres a second
+        Input::setKey("down", speed > cap + 4.f);
+        Input::setKey("right", off > 4.f);
+        Input::setKey("left", off < -4.f);
+        Input::setKey("up", speed < cap);
+    }
+    float ground() const {
+        RaycastHit hit;
+        const vec3 p = car->position();
+        return Physics::raycast({p.x, p.y + 0.5f, p.z}, vec3(0.f, -1.f, 0.f), 5.f, hit, layers::Kinematic | layers::Static)
+                   ? hit.point.y
+                   : p.y - 0.2f;
+    }
+    float stuck = 0.f, backing = 0.f, tipped = 0.f;
+    Object* car = nullptr;
+    Object* arrow = nullptr;
+    FreeModeFinish* finish = nullptr;
+};
+
+TEST_P(GateRouteDriveTest, FollowingTheArrowDrivesUpOntoTheDeckAndThroughTheGate) {
+    const Start& s = GetParam();
+    RaycastHit hit;
+    vec3 at = s.at;
+    ASSERT_TRUE(Physics::raycast({at.x, 60.f, at.z}, vec3(0.f, -1.f, 0.f), 80.f, hit, layers::Kinematic | layers::Static));
+    at.y = hit.point.y + 0.6f;
+    car->setPosition(at);
+    car->setEulerAngles({0.f, s.heading, 0.f});
+    auto* rb = car->getComponent<Rigidbody>();
+    rb->setVelocity(vec3(0.f));
+    rb->setAngularVelocity(vec3(0.f));
+    frames(30);
+    EXPECT_EQ(arrow->getComponent<FollowTarget>()->target.get(), world().findByPath(s.first)) << "from the start";
+    const Object* via = s.via ? world().findByPath(s.via) : nullptr;
+    ASSERT_TRUE(via || !s.via) << s.via;
+    float t = 0.f, closest = 1e9f;
+    for (; t < s.limit && !finish->passed; t += 1.f / 60.f) {
+        steer(1.f / 60.f);
+        frames(1);
+        if (via) closest = std::min(closest, glm::length((car->position() - via->position()) * vec3(1.f, 0.f, 1.f)));
+    }
+    ASSERT_TRUE(finish->passed) << s.name << ": still at x " << car->position().x << " z " << car->position().z
+                                << " after " << t << " s";
+    EXPECT_GT(car->position().y, 3.5f) << "at the top";
+    if (via) EXPECT_LT(closest, 8.f) << "by " << s.via;
+    Input::reset();
+    frames(150);
+    EXPECT_EQ(keys::GameOver.read(), "LevelComplete");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FreeRoam, GateRouteDriveTest,
+    ::testing::Values(Start{"EastOfTheDeckFacingNorth", {182.f, 0.f, 400.f}, 0.f, 25.f, "GateRoute/EastTop"},
+                      Start{"WestOfTheDeckFacingNorth", {98.f, 0.f, 400.f}, 0.f, 25.f, "GateRoute/WestTop"},
+                      Start{"OnTheEastRampFacingSouth", {166.f, 0.f, 432.f}, 180.f, 25.f, "GateRoute/EastTop"},
+                      Start{"NorthWestCornerFacingWest", {114.f, 0.f, 452.f}, -90.f, 25.f, "FinishPoint"},
+                      Start{"TownMainRoadFacingSouth", {3.f, 0.f, 250.f}, 180.f, 90.f, "GateRoute/TownSouth", "GateRoute/LinkWest"},
+                      Start{"TownSquareFacingWest", {-100.f, 0.f, 120.f}, -90.f, 90.f, "GateRoute/TownSouth", "GateRoute/LinkWest"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kerb::test
+
+namespace kerb::test {
+namespace {
+
+// A car driven at the stunt lane's kickers, tables and landings square from the grass beside them,
+// at town speed, goes up their sloped sides and over: none stops it dead.
+TEST_F(GateRouteDriveTest, ACarMeetingAKickerFromTheSideDrivesOverIt) {
+    const Object* lane = world().findByPath("Park/Road/StuntLane");
+    ASSERT_TRUE(lane);
+    auto* rb = car->getComponent<Rigidbody>();
+    for (const char* part : {"Kicker", "Table", "Landing"})
+        for (int i = 1; i <= 3; ++i)
+            for (const float side : {-1.f, 1.f}) {
+                const std::string name = std::string(part) + std::to_string(i) + (side < 0.f ? " from the west" : " from the east");
+                const Object* o = world().findByPath("Park/Stunts/" + std::string(part) + std::to_string(i));
+                ASSERT_TRUE(o) << name;
+                car->setPosition({lane->position().x + side * 16.f, 0.6f, o->position().z});
+                car->setEulerAngles({0.f, side < 0.f ? 90.f : -90.f, 0.f});
+                rb->setVelocity(vec3(0.f));
+                rb->setAngularVelocity(vec3(0.f));
+                frames(20);
+                float slowest = 1e9f;
+                Input::setKey("up", true);
+                for (int f = 0; f < 6 * 60; ++f) {
+                    const float speed = car->getComponent<VehicleController>()->currentSpeed;
+                    Input::setKey("up", speed < 8.f);
+                    frames(1);
+                    if (f > 90 && side * (car->position().x - lane->position().x) > 0.f) slowest = std::min(slowest, speed);
+                }
+                Input::reset();
+                EXPECT_LT(side * (car->position().x - lane->position().x), -10.f) << name << ": got across";
+                EXPECT_GT(slowest, 2.f) << name << ": never stopped dead";
+            }
+}
+
+}  // namespace
+}  // namespace kerb::test
