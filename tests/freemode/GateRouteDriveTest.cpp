@@ -59,18 +59,20 @@ protected:
         const vec3 to = (t->position() - car->position()) * flat;
         const float off = glm::degrees(std::atan2(glm::dot(to, car->right() * flat), glm::dot(to, car->forward() * flat)));
         const float speed = std::abs(car->getComponent<VehicleController>()->currentSpeed);
-        if (backing > 0.f) {
+        if (backing > 0.f) {  // back off, then round it to one side, the other side next time
             backing -= dt;
-            Input::setKey("up", false);
-            Input::setKey("down", backing > 0.f);
-            Input::setKey("right", off < 0.f);
-            Input::setKey("left", off > 0.f);
+            const bool back = backing > 1.2f;
+            Input::setKey("up", !back);
+            Input::setKey("down", back);
+            Input::setKey("right", back == (dodges % 2 == 0));
+            Input::setKey("left", back != (dodges % 2 == 0));
             return;
         }
         stuck = speed < 1.f ? stuck + dt : 0.f;
         if (stuck > 1.5f) {
             stuck = 0.f;
-            backing = 1.5f;
+            backing = 2.7f;
+            ++dodges;
         }
         // On its side, or carried along on a knocked-over prop: the reset key, as a player does.
         tipped = car->up().y < 0.5f || car->position().y - ground() > 0.3f ? tipped + dt : 0.f;
@@ -90,6 +92,7 @@ protected:
                    : p.y - 0.2f;
     }
     float stuck = 0.f, backing = 0.f, tipped = 0.f;
+    int dodges = 0;
     Object* car = nullptr;
     Object* arrow = nullptr;
     FreeModeFinish* finish = nullptr;
