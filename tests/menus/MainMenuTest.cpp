@@ -7,6 +7,7 @@
 #include "platform/services/AdMediation.h"
 #include "platform/services/AdOverlay.h"
 #include "platform/services/GameServices.h"
+#include "platform/ui/RectTransform.h"
 #include "services/AchievementsLeaderboard.h"
 
 namespace kerb::test {
@@ -102,6 +103,50 @@ TEST_F(MainMenuTest, BackKeyJustAfterAnAdWentIsTheAdsNotTheMenus) {
     ASSERT_FALSE(AdOverlay::get().closeGuardShown());
     escape();
     EXPECT_FALSE(active("Canvas/VehicleSelectionPanel"));
+}
+
+// A player who saw "Closes in 1 s" clicks where Close was, sometimes seconds after the ad went by
+// itself: the showroom keeps its buttons out of that corner, so the click opens nothing, and
+// "+ FREE" is still a click away where it now stands.
+TEST_F(MainMenuTest, AStaleClickWhereTheAdsCloseStoodOpensNothingInTheShowroom) {
+    const auto rectOf = [](const Object& o) {
+        const UiFrame f = ui::frameOf(o);
+        const vec2 a = f.toScreenPoint(f.min), b = f.toScreenPoint(f.min + f.size);
+        return std::pair<vec2, vec2>(glm::min(a, b), glm::max(a, b));
+    };
+    const auto tapAt = [](vec2 screen) {
+        const vec2 w = ui::windowFromScreenPoint(screen);
+        Input::pointerDown(0, w);
+        Input::pointerUp(0, w);
+        frames(1, 1.f / 50.f);
+    };
+    for (const auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Application::setScreenSize(w, h);
+        open("Main Menu");
+        press("Canvas/MainMenuPanel/PlayButton");
+        ASSERT_TRUE(active("Canvas/VehicleSelectionPanel"));
+        AdMediation::instance().initialize();
+        AdMediation::instance().setInterstitialCap(0.f);
+        AdMediation::instance().showInterstitial();
+        frames(1);
+        ASSERT_TRUE(AdOverlay::get().fullScreenShown());
+        const auto close = rectOf(*AdOverlay::get().root()->findChild("FullScreen/CloseButton"));
+        const auto guard = rectOf(*AdOverlay::get().root()->findChild("CloseGuard"));
+        const auto free = rectOf(*at("Canvas/VehicleSelectionPanel/TopBar/FreeCashButton"));
+        EXPECT_TRUE(free.first.x >= guard.second.x || free.second.x <= guard.first.x || free.first.y >= guard.second.y ||
+                    free.second.y <= guard.first.y)
+            << "+ FREE lies in the corner where the ad's Close stands";
+        while (AdMediation::instance().isShowing()) frames(1, 1.f / 50.f);
+        frames(100, 1.f / 50.f);  // 2 s on: the guards are gone
+        ASSERT_FALSE(AdOverlay::get().closeGuardShown());
+        tapAt((close.first + close.second) * 0.5f);
+        EXPECT_FALSE(active("Canvas/VehicleSelectionPanel/FreeCashPanel")) << "the late click for Close opened Free cash";
+        EXPECT_TRUE(active("Canvas/VehicleSelectionPanel"));
+        tapAt((free.first + free.second) * 0.5f);
+        EXPECT_TRUE(active("Canvas/VehicleSelectionPanel/FreeCashPanel")) << "+ FREE by a click of its own";
+    }
+    Application::setScreenSize(1280, 720);
 }
 
 TEST_F(MainMenuTest, LinkButtonsOpenTheirSettingsAddresses) {
