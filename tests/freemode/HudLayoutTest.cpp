@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../platform/core/CoreFixture.h"
+#include "freemode/FreeModeGameManager.h"
 #include "platform/core/Application.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -81,11 +82,17 @@ protected:
         }
         return r;
     }
-    // Straight ahead above the road's vanishing point, where a gate far down the road shows.
-    static Rect sightline(Screen s) {
+    // Straight ahead of the view, round the road's vanishing point (more above it than below),
+    // where a gate far down the road shows.
+    static Rect sightline(const Camera& cam, Screen s) {
+        vec3 ahead = cam.object().forward();
+        ahead.y = 0.f;
+        const vec3 far = cam.object().position() + glm::normalize(ahead) * 300.f - vec3(0.f, 1.f, 0.f);
+        const vec3 p = cam.worldToScreenPoint(far);
         const float half = 0.12f * float(s.h);
-        return Rect{{s.w * 0.5f - half, s.h * 0.75f}, {s.w * 0.5f + half, float(s.h)}};
+        return Rect{{p.x - half, p.y - 0.08f * s.h}, {p.x + half, p.y + 0.2f * s.h}};
     }
+    static const Camera& chase() { return *find("Main Camera")->getComponent<Camera>(); }
     static void expectApart(const std::vector<std::string>& parts, const std::string& hud) {
         std::vector<Rect> rects;
         for (const std::string& p : parts) rects.push_back(uiRect(hud + "/" + p));
@@ -94,14 +101,14 @@ protected:
                 EXPECT_FALSE(overlap(rects[i], rects[j]))
                     << parts[i] << " " << show(rects[i]) << " covers " << parts[j] << " " << show(rects[j]);
     }
-    // The chase view's arrow: visible, clear of the HUD, below the sightline.
-    static void expectArrowClear(Screen s, const std::vector<std::string>& parts) {
-        const Camera* cam = find("Main Camera")->getComponent<Camera>();
+    // A view's arrow: visible, clear of the HUD, below the sightline.
+    static void expectArrowClear(Screen s, const std::vector<std::string>& parts, const std::string& view = "Main Camera") {
+        const Camera* cam = find(view)->getComponent<Camera>();
         ASSERT_TRUE(cam);
-        const Rect arrow = seen(*cam, *find("Main Camera/EndPointArrow/Look"));
+        const Rect arrow = seen(*cam, *find(view + "/EndPointArrow/Look"));
         ASSERT_FALSE(arrow.empty());
         EXPECT_GT(arrow.hi.y - arrow.lo.y, 0.08f * s.h) << "big enough to read " << show(arrow);
-        EXPECT_FALSE(overlap(arrow, sightline(s))) << "arrow " << show(arrow) << " over the road ahead";
+        EXPECT_FALSE(overlap(arrow, sightline(*cam, s))) << "arrow " << show(arrow) << " over the road ahead " << show(sightline(*cam, s));
         for (const std::string& p : parts)
             EXPECT_FALSE(overlap(arrow, uiRect("CareerHUD/" + p))) << "arrow " << show(arrow) << " covers " << p;
     }
@@ -124,7 +131,7 @@ TEST_F(HudLayoutTest, TutorialHudLeavesTheRoadAheadAndTheControlsInSight) {
         frames(2);
         expectApart(kTutorialHud, "CareerHUD");
         for (const std::string& p : kTutorialHud)
-            EXPECT_FALSE(overlap(uiRect("CareerHUD/" + p), sightline(s))) << p << " over the road ahead";
+            EXPECT_FALSE(overlap(uiRect("CareerHUD/" + p), sightline(chase(), s))) << p << " over the road ahead";
         // The first gates down the road, as the drive starts.
         const Camera* cam = find("Main Camera")->getComponent<Camera>();
         for (const char* g : {"Markers/BrakeGate", "Markers/SteerGate"}) {
@@ -178,8 +185,17 @@ TEST_F(HudLayoutTest, FreeRoamHudLeavesTheRoadAheadInSight) {
         find("CareerHUD/TutorialPoints")->setActive(true);  // up for a while after the tutorial
         expectApart(kFreeHud, "CareerHUD");
         for (const std::string& p : kFreeHud)
-            EXPECT_FALSE(overlap(uiRect("CareerHUD/" + p), sightline(s))) << p << " over the road ahead";
+            EXPECT_FALSE(overlap(uiRect("CareerHUD/" + p), sightline(chase(), s))) << p << " over the road ahead";
         expectArrowClear(s, kFreeHud);
+        // Near chase, then the dash cam, which rides in the car.
+        auto* manager = world().findComponent<FreeModeGameManager>();
+        ASSERT_TRUE(manager && manager->cameradash.get());
+        manager->switchCameraFunction();
+        manager->switchCameraFunction();
+        frames(2);
+        const Object* dash = manager->cameradash.get();
+        ASSERT_TRUE(dash->activeInHierarchy());
+        expectArrowClear(s, kFreeHud, dash->path());
     }
 }
 
