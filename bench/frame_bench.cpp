@@ -383,11 +383,12 @@ void setDrawing(Drawing d) {
     setDrawListCulling(d != Drawing::EveryMesh);
     RenderSystem::get().setStaticBatching(d == Drawing::Batched || d == Drawing::BatchedShadowsRedrawn || d == Drawing::BatchedNoShadows);
     // The baseline is the renderer as it was: every mesh one by one, in the list's order, with the
-    // one general mesh program, every shadow caster drawn every frame.
+    // one general mesh program, every mesh whole, every shadow caster drawn every frame.
     if (GlRenderer* r = RenderSystem::get().renderer()) {
         RenderOptions o = r->options();
         o.nearestFirst = d != Drawing::EveryMesh;
         o.fittedPrograms = d != Drawing::EveryMesh;
+        o.detailLevels = d != Drawing::EveryMesh;
         o.shadows = d != Drawing::BatchedNoShadows;
         o.shadowCache = d == Drawing::Batched;
         r->setOptions(o);

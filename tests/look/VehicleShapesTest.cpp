@@ -10,6 +10,7 @@
 #include "look/VehicleShapes.h"
 #include "platform/core/Mesh.h"
 #include "platform/render/LensFlare.h"
+#include "platform/render/MeshDetail.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/Store.h"
 #include "platform/vehicles/VehicleController.h"
@@ -159,6 +160,32 @@ TEST_F(VehicleModelSceneTest, DrivenCarWearsItsBuiltBodyDentsItAndLightsItsBrake
     lights->onFrame();
     EXPECT_EQ(lamps->color, lights->tailColor);
     EXPECT_EQ(glowing(), 0);
+}
+
+// Far cars are drawn from coarser copies: at the grids they are drawn with most, each keeps well
+// under half its triangles and nearly all its volume.
+TEST(VehicleShapesTest, CoarseCopiesOfBodiesAndWheelsKeepTheirShape) {
+    const WheelArches arches;
+    struct Case {
+        std::string name;
+        std::shared_ptr<Mesh> mesh;
+        int cells;
+    };
+    std::vector<Case> cases;
+    for (const char* style : kStyles) {
+        BodyStyle s;
+        ASSERT_TRUE(BodyStyle::named(style, s));
+        cases.push_back({style, makeVehicleBody(s, kSize, arches), 16});
+    }
+    cases.push_back({"wheel", makeVehicleWheel(vec3(0.7f, 0.25f, 0.7f)), 8});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<Mesh> coarse = coarseMesh(*c.mesh, c.cells);
+        ASSERT_TRUE(coarse);
+        EXPECT_LT(coarse->indices.size(), c.mesh->indices.size() * 45 / 100);
+        EXPECT_GT(volume(*coarse), volume(*c.mesh) * 0.85);
+        EXPECT_LT(volume(*coarse), volume(*c.mesh) * 1.01);
+    }
 }
 
 }  // namespace

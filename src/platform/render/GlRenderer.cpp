@@ -11,6 +11,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Settings.h"
+#include "platform/render/MeshDetail.h"
 #include "platform/render/StaticBatches.h"
 #include "platform/render/Textures.h"
 
@@ -129,8 +130,9 @@ void main() {
     bool up = an.y > max(an.x, an.z);
     bool roof = false;
     // PATHS: 1 only pictures mapped by their uv, 2 only by the object's axes, 0 both (chosen per
-    // pixel); GLOSS 0 when nothing drawn is glossy. A software rasteriser runs both sides of a
-    // branch, so a draw uses the program with no more than it needs.
+    // pixel); GLOSS 0 when nothing drawn is glossy; SHADOW 0 when nothing drawn lies in the
+    // shadowed square (or all of it is unlit). A software rasteriser runs both sides of a branch
+    // and every look-up in them, so a draw uses the program with no more than it needs.
 #if PATHS == 0
     if (vMapping == 0) {
 #endif
@@ -162,7 +164,11 @@ void main() {
         if (!gl_FrontFacing) n = -n;
         vec3 toLight = -uLightDir;
         float ndl = max(dot(n, toLight), 0.0);
+#if SHADOW
         float sh = ndl > 0.0 ? shadowAt(n) : 1.0;
+#else
+        float sh = 1.0;
+#endif
         // Sky light from above, bounce light from below.
         vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
         c = base * (ambient + uLightColor * ndl * sh);
@@ -314,6 +320,31 @@ GLuint program(const char* vs, const char* fs, std::string& err, const std::stri
 // the square may follow the camera before that map is drawn again.
 constexpr float kStillMargin = 8.f;
 
+// The draw order's key for flat slabs: past any distance in a view.
+constexpr float kFlatLast = 1e7f;
+
+// Coarser copies of a mesh: its longest side in this many cells, finest first. A mesh is drawn
+// with the coarsest whose cell spans at most kCellPixels pixels (texels in the shadow map), and
+// whole when even the finest's would be larger; meshes under kCoarseFrom triangles always whole.
+constexpr int kDetailCells[] = {32, 16, 8, 4};
+constexpr int kDetailLevels = 4;
+constexpr float kCellPixels = 3.f;
+constexpr size_t kCoarseFrom = 200;
+
+// Which coarser copy (index into kDetailCells) suits a mesh `diameter` pixels across; -1 whole.
+int detailFor(float diameter) {
+    int level = -1;
+    for (int k = 0; k < kDetailLevels; ++k)
+        if (diameter <= static_cast<float>(kDetailCells[k]) * kCellPixels) level = k;
+    return level;
+}
+
+}  // namespace
+
+// Types the renderer's members hold or capture: outside the unnamed namespace so the
+// members' types need no internal linkage.
+namespace glr {
+
 // A view's frustum as six planes (inside where dot(xyz, p) + w >= 0).
 struct Frustum {
     vec4 planes[6];
@@ -338,7 +369,9 @@ struct QuadVertex {
 };
 
 
-}  // namespace
+}  // namespace glr
+using glr::Frustum;
+using glr::QuadVertex;
 
 struct GlRenderer::Impl {
     RenderOptions options;
@@ -372,21 +405,30 @@ struct GlRenderer::Impl {
     } still;
     mat4 shadowMat{1.f};
     vec4 shadowRect{0.f, 0.f, 1.f, 1.f};
+    // The frame's shadowed square in the sun's view (when shadowReady): a draw wholly outside it
+    // is shadowed nowhere.
+    mat4 shadowView{1.f};
+    vec2 shadowLo{0.f}, shadowHi{0.f};
     bool shadowReady = false;
     bool framed = false;
     uint64_t frame = 0;
 
-    struct GpuMesh {
+    struct GpuBuffers {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei count = 0;
+    };
+    struct GpuMesh : GpuBuffers {
         uint32_t version = 0;
         std::weak_ptr<const Mesh> source;
         uint64_t lastUsed = 0;
+        // The coarser copies (kDetailCells), made when first asked for at this version; one that
+        // would save little is left empty and the mesh drawn whole.
+        struct Coarse : GpuBuffers {
+            bool made = false, none = false;
+        } coarse[kDetailLevels];
     };
     std::map<const Mesh*, GpuMesh> meshes;
-    struct GpuBatch {
-        GLuint vao = 0, vbo = 0, ibo = 0;
-        GLsizei count = 0;
+    struct GpuBatch : GpuBuffers {
         bool byUv = false, byAxes = false, glossy = false;  // what its members' surfaces need
         std::weak_ptr<const StaticBatch> source;
     };
@@ -394,7 +436,8 @@ struct GlRenderer::Impl {
     RenderStats stats;
     std::map<std::string, std::pair<GLuint, bool>> textures;  // name -> (texture, alpha only)
 
-    // The mesh program in its variants (see PATHS and GLOSS in the shader): index paths * 2 + gloss.
+    // The mesh program in its variants (see PATHS, GLOSS and SHADOW in the shader): index
+    // (paths * 2 + gloss) * 2 + shadow.
     struct MeshProgram {
         GLuint id = 0;
         GLint mModel = -1, mViewProj = -1, mNormalMat = -1, mColor = -1, mLightDir = -1, mLightColor = -1, mAmbient = -1,
@@ -402,7 +445,7 @@ struct GlRenderer::Impl {
               mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1, mShadowRect = -1, mBatch = -1, mSurfaces = -1;
         uint64_t stamp = 0;  // the view whose uniforms it holds
     };
-    static constexpr int kMeshPrograms = 6;
+    static constexpr int kMeshPrograms = 12;
     MeshProgram meshProgs[kMeshPrograms];
     MeshProgram* mp = meshProgs;  // in use
     // The view the mesh programs draw, for the uniforms of one first used in it.
@@ -434,12 +477,21 @@ struct GlRenderer::Impl {
             if (p.id) glDeleteProgram(p.id);
     }
 
-    template <class G>
-    static void release(G& m) {
+    static void releaseBuffers(GpuBuffers& m) {
         if (m.vao) glDeleteVertexArrays(1, &m.vao);
         if (m.vbo) glDeleteBuffers(1, &m.vbo);
         if (m.ibo) glDeleteBuffers(1, &m.ibo);
-        m = G{};
+        m.vao = m.vbo = m.ibo = 0;
+        m.count = 0;
+    }
+    static void release(GpuBatch& b) {
+        releaseBuffers(b);
+        b = GpuBatch{};
+    }
+    static void release(GpuMesh& m) {
+        for (GpuMesh::Coarse& c : m.coarse) releaseBuffers(c);
+        releaseBuffers(m);
+        m = GpuMesh{};
     }
 
     // A batch never changes once built (a changed one is a new batch), so it is uploaded once.
@@ -574,13 +626,38 @@ struct GlRenderer::Impl {
         GpuMesh& g = meshes[mesh.get()];
         g.lastUsed = frame;
         if (g.vao && g.version == mesh->version && g.source.lock() == mesh) return g;
+        g.source = mesh;
+        g.version = mesh->version;
+        for (GpuMesh::Coarse& c : g.coarse) {
+            releaseBuffers(c);
+            c.made = c.none = false;
+        }
+        fill(g, *mesh);
+        return g;
+    }
+
+    // The buffers to draw a mesh with when it spans `diameter` pixels (or shadow texels).
+    GpuBuffers& detail(const std::shared_ptr<const Mesh>& mesh, float diameter) {
+        GpuMesh& g = upload(mesh);
+        const int k = options.detailLevels && mesh->indices.size() >= kCoarseFrom * 3 ? detailFor(diameter) : -1;
+        if (k < 0) return g;
+        GpuMesh::Coarse& c = g.coarse[k];
+        if (!c.made) {
+            c.made = true;
+            const std::shared_ptr<Mesh> coarse = coarseMesh(*mesh, kDetailCells[k]);
+            c.none = !coarse;
+            if (coarse) fill(c, *coarse);
+        }
+        return c.none ? static_cast<GpuBuffers&>(g) : c;
+    }
+
+    static void fill(GpuBuffers& g, const Mesh& m) {
         if (!g.vao) {
             glGenVertexArrays(1, &g.vao);
             glGenBuffers(1, &g.vbo);
             glGenBuffers(1, &g.ibo);
         }
-        g.source = mesh;
-        g.version = mesh->version;
+        const Mesh* mesh = &m;
         const size_t n = mesh->vertices.size();
         constexpr size_t kStride = 8;
         std::vector<float> data(n * kStride);
@@ -613,7 +690,6 @@ struct GlRenderer::Impl {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
         glBindVertexArray(0);
         g.count = static_cast<GLsizei>(idx.size());
-        return g;
     }
 
     void collectGarbage() {
@@ -757,7 +833,7 @@ struct GlRenderer::Impl {
             vec3 wc, we;
             worldBox(m.model, b, wc, we);
             if (!shadowSeen(wc, we)) continue;
-            GpuMesh& g = upload(m.mesh);
+            const GpuBuffers& g = detail(m.mesh, 2.f * r / texel);
             if (!g.count) continue;
             const mat4 mvp = lightViewProj * m.model;
             glUniformMatrix4fv(dMvp, 1, GL_FALSE, &mvp[0][0]);
@@ -854,6 +930,9 @@ struct GlRenderer::Impl {
         sq.centre.y = std::floor(sq.centre.y / texel) * texel;
         const mat4 bias = glm::translate(mat4(1.f), vec3(0.5f)) * glm::scale(mat4(1.f), vec3(0.5f));
         const float maxRadius = half * 1.5f;
+        shadowView = sq.view;
+        shadowLo = vec2(sq.centre) - half;
+        shadowHi = vec2(sq.centre) + half;
 
         if (!options.shadowCache) {
             // The frame's map is drawn over: all of it is copied back when the cache is next used.
@@ -930,6 +1009,15 @@ struct GlRenderer::Impl {
         shadowReady = true;
     }
 
+    // Whether any of a world box can take the sun's shadow this frame (a texel's margin).
+    bool shadowed(const vec3& c, const vec3& e) const {
+        if (!shadowReady) return false;
+        const glm::mat3 lv(shadowView);
+        const vec3 lc = vec3(shadowView * vec4(c, 1.f));
+        const vec2 le = vec2(glm::abs(lv[0]) * e.x + glm::abs(lv[1]) * e.y + glm::abs(lv[2]) * e.z) + 0.5f;
+        return lc.x + le.x >= shadowLo.x && lc.x - le.x <= shadowHi.x && lc.y + le.y >= shadowLo.y && lc.y - le.y <= shadowHi.y;
+    }
+
     void drawSky(const SceneDrawList& d, const ViewDraw& v, const mat4& viewProj) {
         glUseProgram(skyProg);
         const mat4 inv = glm::inverse(viewProj);
@@ -959,9 +1047,9 @@ struct GlRenderer::Impl {
     }
 
     // The mesh program variant for a draw, its view's uniforms set the first time in a view.
-    void useMeshProgram(int paths, bool gloss) {
-        if (!options.fittedPrograms) paths = 0, gloss = true;
-        MeshProgram& p = meshProgs[paths * 2 + (gloss ? 1 : 0)];
+    void useMeshProgram(int paths, bool gloss, bool shadow) {
+        if (!options.fittedPrograms) paths = 0, gloss = true, shadow = true;
+        MeshProgram& p = meshProgs[(paths * 2 + (gloss ? 1 : 0)) * 2 + (shadow ? 1 : 0)];
         if (mp != &p) glUseProgram(p.id);
         mp = &p;
         if (p.stamp == viewStamp) return;
@@ -991,7 +1079,7 @@ struct GlRenderer::Impl {
         viewDraw = &v;
         viewProjection = viewProj;
         mp = nullptr;
-        useMeshProgram(0, true);
+        useMeshProgram(0, true, true);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowReady ? shadowMap.tex : 0);
         glActiveTexture(GL_TEXTURE0);
@@ -1014,13 +1102,20 @@ struct GlRenderer::Impl {
         setMeshState(d, v, viewProj);
         const std::string none;
         const std::string* bound = nullptr;
+        // Pixels across the view per metre across at a distance (per metre, for a parallel view).
+        const bool parallel = v.proj[3][3] == 1.f;
+        const float pixelsPerMetre = v.proj[1][1] * v.viewport.w * 0.5f;
         auto drawMesh = [&](const MeshDraw& m) {
-            GpuMesh& g = upload(m.mesh);
+            vec3 c, e;
+            worldBox(m.model, m.mesh->bounds, c, e);
+            const float r = glm::length(e), dist = glm::length(c - v.position);
+            const float across = parallel ? 2.f * r * pixelsPerMetre : dist > r ? 2.f * r * pixelsPerMetre / dist : INFINITY;
+            const GpuBuffers& g = detail(m.mesh, across);
             if (!g.count) return;
             const std::string& tex = options.surfaces ? m.texture : none;
             const int mapping = tex.empty() ? 0 : m.mapping;
             const float gloss = options.surfaces ? std::clamp(m.gloss, 0.f, 1.f) : 0.f;
-            useMeshProgram(mapping == 0 ? 1 : 2, gloss > 0.f);
+            useMeshProgram(mapping == 0 ? 1 : 2, gloss > 0.f, !m.unlit && shadowed(c, e));
             glUniform1i(mp->mBatch, 0);
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m.model)));
             // The engine's left-handed faces wind clockwise once the view flips z; a mirrored
@@ -1048,8 +1143,9 @@ struct GlRenderer::Impl {
         // Merged meshes are in the world already, every member turned to face as alone.
         auto drawBatch = [&](const StaticBatch& b, GpuBatch& g) {
             if (!g.count) return;
-            if (options.surfaces) useMeshProgram(g.byUv && g.byAxes ? 0 : g.byAxes ? 2 : 1, g.glossy);
-            else useMeshProgram(1, false);
+            const bool shadow = shadowed(b.center, b.extents);
+            if (options.surfaces) useMeshProgram(g.byUv && g.byAxes ? 0 : g.byAxes ? 2 : 1, g.glossy, shadow);
+            else useMeshProgram(1, false, shadow);
             glUniform1i(mp->mBatch, 1);
             glFrontFace(GL_CW);
             const std::string& tex = options.surfaces ? b.texture : none;
@@ -1069,7 +1165,10 @@ struct GlRenderer::Impl {
         // draws what its frustum holds.
         std::vector<std::pair<float, int>> opaque;  // distance from the eye; mesh index, or -1 - batch index
         opaque.reserve(d.meshes.size() + d.batches.size());
+        // Flat wide slabs (ground, road surfaces) go after the rest, smaller first: they hide
+        // little, and whatever stands on them, drawn first, keeps their hidden pixels unshaded.
         const auto distance = [&](const vec3& c, const vec3& e) {
+            if (e.y < 0.2f * std::min(e.x, e.z) && std::max(e.x, e.z) > 10.f) return kFlatLast + e.x * e.z;
             return glm::length(glm::clamp(v.position, c - e, c + e) - v.position);
         };
         const Frustum frustum(viewProj);
@@ -1174,7 +1273,8 @@ bool GlRenderer::init() {
     std::string err;
     bool meshes = true;
     for (int i = 0; i < Impl::kMeshPrograms && meshes; ++i) {
-        const std::string defines = "#define PATHS " + std::to_string(i / 2) + "\n#define GLOSS " + std::to_string(i % 2) + "\n";
+        const std::string defines = "#define PATHS " + std::to_string(i / 4) + "\n#define GLOSS " + std::to_string(i / 2 % 2) +
+                                    "\n#define SHADOW " + std::to_string(i % 2);
         meshes = (m.meshProgs[i].id = program(kMeshVs, kMeshFs, err, defines)) != 0;
     }
     if (meshes) m.quadProg = program(kQuadVs, kQuadFs, err);

@@ -29,6 +29,10 @@ struct RenderOptions {
     /// Each draw uses the mesh program with no more surface paths than it needs; false uses the
     /// general one for all (comparisons).
     bool fittedPrograms = true;
+    /// Detailed meshes drawn small (far cars, their wheels, and their shadows) use coarser
+    /// copies whose merged vertices lie within a pixel or two; false draws every mesh whole
+    /// (comparisons).
+    bool detailLevels = true;
 };
 
 /// The options as config/settings.json sets them ("graphics.msaa", "graphics.shadows",
