@@ -175,5 +175,43 @@ TEST_F(GateRouteDriveTest, ACarMeetingAKickerFromTheSideDrivesOverIt) {
             }
 }
 
+// The half-pipe's walls slope down at their ends and backs too: a car driven at one from the
+// field at town speed goes up the slope, slowing as it climbs, and is never stopped short.
+TEST_F(GateRouteDriveTest, ACarMeetingTheHalfPipeFromOutsideIsNeverStoppedShort) {
+    struct Approach {
+        const char* name;
+        vec3 from;
+        float heading;
+    } approaches[] = {
+        {"the west wall's back", {150.f, 0.6f, 70.f}, 90.f},   {"the east wall's back", {244.f, 0.6f, 70.f}, -90.f},
+        {"the west wall's south end", {178.f, 0.6f, 20.f}, 0.f}, {"the west wall's north end", {178.f, 0.6f, 122.f}, 180.f},
+        {"the east wall's south end", {220.f, 0.6f, 20.f}, 0.f}, {"the east wall's north end", {220.f, 0.6f, 122.f}, 180.f},
+        {"the west wall's back corner", {150.f, 0.6f, 24.f}, 45.f},
+    };
+    auto* rb = car->getComponent<Rigidbody>();
+    for (const Approach& a : approaches) {
+        car->setPosition(a.from);
+        car->setEulerAngles({0.f, a.heading, 0.f});
+        rb->setVelocity(vec3(0.f));
+        rb->setAngularVelocity(vec3(0.f));
+        frames(20);
+        float last = 0.f, worst = 0.f, highest = 0.f;
+        // Up to the top (the way down inside is the half-pipe's own business).
+        for (int f = 0; f < 5 * 60 && car->position().y > highest - 0.5f; ++f) {
+            const float speed = car->getComponent<VehicleController>()->currentSpeed;
+            Input::setKey("up", speed < 8.f);
+            frames(1);
+            const float now = car->getComponent<VehicleController>()->currentSpeed;
+            if (f > 60) worst = std::max(worst, (last - now) * 60.f);  // m/s lost per second
+            last = now;
+            highest = std::max(highest, car->position().y);
+        }
+        Input::reset();
+        EXPECT_GT(highest, 3.f) << a.name << ": went up it";
+        // A wall stops a car at 30 km/h within a frame or two: hundreds of m/s lost per second.
+        EXPECT_LT(worst, 40.f) << a.name << ": stopped short";
+    }
+}
+
 }  // namespace
 }  // namespace kerb::test
