@@ -46,19 +46,6 @@ vec3 aimPoint(const Object& o) {
     return o.position();
 }
 
-// Front to rear axle, metres (2.6 when the wheels give nothing sensible).
-float wheelbaseOf(const VehicleController& v) {
-    float front = -1e9f, rear = 1e9f;
-    for (const auto& w : v.wheels())
-        if (const WheelCollider* wc = w.get()) {
-            const float z = v.object().inverseTransformPoint(wc->object().position()).z;
-            front = std::max(front, z);
-            rear = std::min(rear, z);
-        }
-    const float wb = front - rear;
-    return wb > 0.5f && wb < 20.f ? wb : 2.6f;
-}
-
 bool anyWheelGrounded(const VehicleController& v) {
     bool any = false;
     for (const auto& w : v.wheels())
@@ -447,7 +434,7 @@ void Autopilot::drive(VehicleController& v, VehicleStandardInput* in, float dt) 
     const vec3 toAim = flat(aim - pos);
     const float alpha = signedAngle(fwd, toAim);
     const float dist = std::max(flatLength(toAim), 1.f);
-    if (wheelbase_ <= 0.f) wheelbase_ = wheelbaseOf(v);
+    if (wheelbase_ <= 0.f) wheelbase_ = v.wheelbase();
     const float wheelbase = wheelbase_;
     const float wantDeg = std::atan(2.f * wheelbase * std::sin(alpha) / dist) * kDegPerRad;
     const float reach = std::max(v.steerReach(speed), 1.f);

@@ -140,16 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same car with the keys, as a first-time player drives it.
-class KeysCase : public HandlingCase {};
-
-TEST_P(KeysCase, DefaultCarWithTheKeys) {
-    loadFlat();
-    Drive d{controller(1), input(1), car(1)};
-    GetParam().run(d);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Table, KeysCase,
+    Keys, HandlingCase,
     ::testing::Values(
         Case{"DownAtSixtyStopsAndWaitsBeforeReversing",
              [](Drive& d) {
