@@ -118,12 +118,15 @@ TEST_F(FreeRoamContactTest, AtSpeedALooseBottleIsKnockedAwayNotAWall) {
     EXPECT_GT(glm::length(bottle->position() - lying), 1.f) << "knocked away";
 }
 
-// At 50 km/h, coasting, square into a target or a barrier: it gives way at the first touch and
-// the car drives on at most of its speed; the target still scores and the barrier still tips.
+// At 50 km/h, coasting, square into a prop held until hit (a target, a barrier, the card stack, a
+// football): it gives way at the first touch and the car drives on at most of its speed; the
+// prop still scores, the barrier still tips.
 struct GiveWay {
-    const char* prop;
-    vec3 from;  // the car heads north (+z) from here
-    int points;  // what GetPoints adds for it
+    const char* name;
+    const char* prop;  // under Park/Props
+    vec3 from;         // the car heads north (+z) from here
+    int points;        // what GetPoints adds for it (at least, when more props of it fall)
+    bool exact;
 };
 
 class FreeRoamGiveWayTest : public FreeRoamContactTest, public ::testing::WithParamInterface<GiveWay> {};
@@ -155,11 +158,14 @@ TEST_P(FreeRoamGiveWayTest, APropGivesWayAndTheCarDrivesOn) {
     const int scoreBefore = points->score;
     Log::clear();
     const float after = coast(prop, t);
-    std::printf("%s: %.0f km/h 4 m past it, %.0f km/h with nothing there (%.2f s)\n", c.prop, after / kKmh, clear / kKmh, t);
+    std::printf("%s: %.0f km/h 4 m past it, %.0f km/h with nothing there (%.2f s)\n", c.name, after / kKmh, clear / kKmh, t);
     ASSERT_LT(t, 4.f) << "the car got past it";
     EXPECT_GT(after, 0.7f * clear) << "kept most of its speed";
     EXPECT_EQ(prop->tag(), "Untagged") << "scored (or broken) once";
-    EXPECT_EQ(points->score, scoreBefore + c.points);
+    if (c.exact)
+        EXPECT_EQ(points->score, scoreBefore + c.points);
+    else
+        EXPECT_GE(points->score, scoreBefore + c.points);
     if (tag == "target") {
         EXPECT_FALSE(prop->activeSelf()) << "a hit target goes";
         Object* tri = world().findByPath("CareerHUD/Popups/tri");
@@ -169,18 +175,22 @@ TEST_P(FreeRoamGiveWayTest, APropGivesWayAndTheCarDrivesOn) {
         ASSERT_TRUE(what && what->getComponent<Text>());
         EXPECT_EQ(what->getComponent<Text>()->text, "TARGET HIT!");
     } else {
+        EXPECT_GT(glm::length(prop->position() - stood), 1.f) << "knocked away";
+    }
+    if (tag == "barrier") {
         const auto& lines = Log::captured();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "breeeeaaaaaak"), lines.end());
-        EXPECT_GT(glm::length(prop->position() - stood), 1.f) << "knocked away";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FreeRoamGiveWayTest,
-                         ::testing::Values(GiveWay{"Target1", {149.f, 0.6f, 310.f}, GetPoints::kPropPoints},
-                                           GiveWay{"Target2", {246.f, 0.6f, 100.f}, GetPoints::kPropPoints},
-                                           GiveWay{"Barrier2", {108.f, 0.6f, 280.f}, 0},
-                                           GiveWay{"EastBarrier2", {246.f, 0.6f, 180.f}, 0}),
-                         [](const auto& info) { return std::string(info.param.prop); });
+                         ::testing::Values(GiveWay{"Target1", "Target1", {149.f, 0.6f, 310.f}, GetPoints::kPropPoints, true},
+                                           GiveWay{"Target2", "Target2", {246.f, 0.6f, 100.f}, GetPoints::kPropPoints, true},
+                                           GiveWay{"Barrier2", "Barrier2", {108.f, 0.6f, 280.f}, 0, true},
+                                           GiveWay{"EastBarrier2", "EastBarrier2", {246.f, 0.6f, 180.f}, 0, true},
+                                           GiveWay{"CardStack", "CardStack1/Card", {246.f, 0.6f, 15.f}, GetPoints::kFootballPoints, false},
+                                           GiveWay{"Football3", "Football3", {199.f, 0.6f, 40.f}, GetPoints::kFootballPoints, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Into the obstacle at 72 km/h with Up held, pressed against it for a second, then Down.
 struct NoseOn {
