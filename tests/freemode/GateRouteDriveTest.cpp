@@ -57,7 +57,8 @@ protected:
         if (!t) return;
         const vec3 flat(1.f, 0.f, 1.f);
         const vec3 to = (t->position() - car->position()) * flat;
-        const float off = glm::degrees(std::atan2(glm::dot(to, car->right() * flat), glm::dot(to, car->forward() * flat)));
+        const float off =
+            glm::degrees(std::atan2(glm::dot(to, car->right() * flat), glm::dot(to, car->forward() * flat)));
         const float speed = std::abs(car->getComponent<VehicleController>()->currentSpeed);
         if (backing > 0.f) {  // back off, then round it to one side, the other side next time
             backing -= dt;
@@ -84,12 +85,21 @@ protected:
         Input::setKey("left", off < -4.f);
         Input::setKey("up", speed < cap);
     }
+    /// At rest at `at` facing `heading` degrees (0 north), then let settle.
+    void standAt(vec3 at, float heading) {
+        car->setPosition(at);
+        car->setEulerAngles({0.f, heading, 0.f});
+        auto* rb = car->getComponent<Rigidbody>();
+        rb->setVelocity(vec3(0.f));
+        rb->setAngularVelocity(vec3(0.f));
+        frames(20);
+    }
     float ground() const {
         RaycastHit hit;
         const vec3 p = car->position();
-        return Physics::raycast({p.x, p.y + 0.5f, p.z}, vec3(0.f, -1.f, 0.f), 5.f, hit, layers::Kinematic | layers::Static)
-                   ? hit.point.y
-                   : p.y - 0.2f;
+        const bool found =
+            Physics::raycast({p.x, p.y + 0.5f, p.z}, vec3(0.f, -1.f, 0.f), 5.f, hit, layers::Kinematic | layers::Static);
+        return found ? hit.point.y : p.y - 0.2f;
     }
     float stuck = 0.f, backing = 0.f, tipped = 0.f;
     int dodges = 0;
@@ -102,14 +112,10 @@ TEST_P(GateRouteDriveTest, FollowingTheArrowDrivesUpOntoTheDeckAndThroughTheGate
     const Start& s = GetParam();
     RaycastHit hit;
     vec3 at = s.at;
-    ASSERT_TRUE(Physics::raycast({at.x, 60.f, at.z}, vec3(0.f, -1.f, 0.f), 80.f, hit, layers::Kinematic | layers::Static));
+    ASSERT_TRUE(
+        Physics::raycast({at.x, 60.f, at.z}, vec3(0.f, -1.f, 0.f), 80.f, hit, layers::Kinematic | layers::Static));
     at.y = hit.point.y + 0.6f;
-    car->setPosition(at);
-    car->setEulerAngles({0.f, s.heading, 0.f});
-    auto* rb = car->getComponent<Rigidbody>();
-    rb->setVelocity(vec3(0.f));
-    rb->setAngularVelocity(vec3(0.f));
-    frames(30);
+    standAt(at, s.heading);
     EXPECT_EQ(arrow->getComponent<FollowTarget>()->target.get(), world().findByPath(s.first)) << "from the start";
     const Object* via = s.via ? world().findByPath(s.via) : nullptr;
     ASSERT_TRUE(via || !s.via) << s.via;
@@ -122,7 +128,9 @@ TEST_P(GateRouteDriveTest, FollowingTheArrowDrivesUpOntoTheDeckAndThroughTheGate
     ASSERT_TRUE(finish->passed) << s.name << ": still at x " << car->position().x << " z " << car->position().z
                                 << " after " << t << " s";
     EXPECT_GT(car->position().y, 3.5f) << "at the top";
-    if (via) EXPECT_LT(closest, 8.f) << "by " << s.via;
+    if (via) {
+        EXPECT_LT(closest, 8.f) << "by " << s.via;
+    }
     Input::reset();
     frames(150);
     EXPECT_EQ(keys::GameOver.read(), "LevelComplete");
@@ -130,37 +138,27 @@ TEST_P(GateRouteDriveTest, FollowingTheArrowDrivesUpOntoTheDeckAndThroughTheGate
 
 INSTANTIATE_TEST_SUITE_P(
     FreeRoam, GateRouteDriveTest,
-    ::testing::Values(Start{"EastOfTheDeckFacingNorth", {182.f, 0.f, 400.f}, 0.f, 25.f, "GateRoute/EastTop"},
-                      Start{"WestOfTheDeckFacingNorth", {98.f, 0.f, 400.f}, 0.f, 25.f, "GateRoute/WestTop"},
-                      Start{"OnTheEastRampFacingSouth", {166.f, 0.f, 432.f}, 180.f, 25.f, "GateRoute/EastTop"},
-                      Start{"NorthWestCornerFacingWest", {114.f, 0.f, 452.f}, -90.f, 25.f, "FinishPoint"},
-                      Start{"TownMainRoadFacingSouth", {3.f, 0.f, 250.f}, 180.f, 90.f, "GateRoute/TownSouth", "GateRoute/LinkWest"},
-                      Start{"TownSquareFacingWest", {-100.f, 0.f, 120.f}, -90.f, 90.f, "GateRoute/TownSouth", "GateRoute/LinkWest"}),
+    ::testing::Values(
+        Start{"EastOfTheDeckFacingNorth", {182.f, 0.f, 400.f}, 0.f, 25.f, "GateRoute/EastTop"},
+        Start{"WestOfTheDeckFacingNorth", {98.f, 0.f, 400.f}, 0.f, 25.f, "GateRoute/WestTop"},
+        Start{"OnTheEastRampFacingSouth", {166.f, 0.f, 432.f}, 180.f, 25.f, "GateRoute/EastTop"},
+        Start{"NorthWestCornerFacingWest", {114.f, 0.f, 452.f}, -90.f, 25.f, "FinishPoint"},
+        Start{"TownMainRoadFacingSouth", {3.f, 0.f, 250.f}, 180.f, 90.f, "GateRoute/TownSouth", "GateRoute/LinkWest"},
+        Start{"TownSquareFacingWest", {-100.f, 0.f, 120.f}, -90.f, 90.f, "GateRoute/TownSouth", "GateRoute/LinkWest"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-}  // namespace
-}  // namespace kerb::test
-
-namespace kerb::test {
-namespace {
 
 // A car driven at the stunt lane's kickers, tables and landings square from the grass beside them,
 // at town speed, goes up their sloped sides and over: none stops it dead.
 TEST_F(GateRouteDriveTest, ACarMeetingAKickerFromTheSideDrivesOverIt) {
     const Object* lane = world().findByPath("Park/Road/StuntLane");
     ASSERT_TRUE(lane);
-    auto* rb = car->getComponent<Rigidbody>();
     for (const char* part : {"Kicker", "Table", "Landing"})
         for (int i = 1; i <= 3; ++i)
             for (const float side : {-1.f, 1.f}) {
-                const std::string name = std::string(part) + std::to_string(i) + (side < 0.f ? " from the west" : " from the east");
-                const Object* o = world().findByPath("Park/Stunts/" + std::string(part) + std::to_string(i));
+                const std::string name = std::string(part) + std::to_string(i);
+                const Object* o = world().findByPath("Park/Stunts/" + name);
                 ASSERT_TRUE(o) << name;
-                car->setPosition({lane->position().x + side * 16.f, 0.6f, o->position().z});
-                car->setEulerAngles({0.f, side < 0.f ? 90.f : -90.f, 0.f});
-                rb->setVelocity(vec3(0.f));
-                rb->setAngularVelocity(vec3(0.f));
-                frames(20);
+                standAt({lane->position().x + side * 16.f, 0.6f, o->position().z}, side < 0.f ? 90.f : -90.f);
                 float slowest = 1e9f;
                 Input::setKey("up", true);
                 for (int f = 0; f < 6 * 60; ++f) {
@@ -170,8 +168,9 @@ TEST_F(GateRouteDriveTest, ACarMeetingAKickerFromTheSideDrivesOverIt) {
                     if (f > 90 && side * (car->position().x - lane->position().x) > 0.f) slowest = std::min(slowest, speed);
                 }
                 Input::reset();
-                EXPECT_LT(side * (car->position().x - lane->position().x), -10.f) << name << ": got across";
-                EXPECT_GT(slowest, 2.f) << name << ": never stopped dead";
+                const char* from = side < 0.f ? " from the west" : " from the east";
+                EXPECT_LT(side * (car->position().x - lane->position().x), -10.f) << name << from << ": got across";
+                EXPECT_GT(slowest, 2.f) << name << from << ": never stopped dead";
             }
 }
 
@@ -188,13 +187,8 @@ TEST_F(GateRouteDriveTest, ACarMeetingTheHalfPipeFromOutsideIsNeverStoppedShort)
         {"the east wall's south end", {220.f, 0.6f, 20.f}, 0.f}, {"the east wall's north end", {220.f, 0.6f, 122.f}, 180.f},
         {"the west wall's back corner", {150.f, 0.6f, 24.f}, 45.f},
     };
-    auto* rb = car->getComponent<Rigidbody>();
     for (const Approach& a : approaches) {
-        car->setPosition(a.from);
-        car->setEulerAngles({0.f, a.heading, 0.f});
-        rb->setVelocity(vec3(0.f));
-        rb->setAngularVelocity(vec3(0.f));
-        frames(20);
+        standAt(a.from, a.heading);
         float last = 0.f, worst = 0.f, highest = 0.f;
         // Up to the top (the way down inside is the half-pipe's own business).
         for (int f = 0; f < 5 * 60 && car->position().y > highest - 0.5f; ++f) {

@@ -344,7 +344,9 @@ TEST_F(GateRouteTest, FromTheTownTheArrowLeadsOutByTheRoadNotThroughTheBuildings
         const std::string where = "from x " + std::to_string(at.x) + " z " + std::to_string(at.z);
         ASSERT_TRUE(t) << where;
         const bool between = at.x > -176.f && at.x < 38.f && at.z > -32.f && at.z < 322.f;  // the building rows
-        if (between) EXPECT_NE(std::find(way.begin(), way.end(), t), way.end()) << where << ": " << t->path();
+        if (between) {
+            EXPECT_NE(std::find(way.begin(), way.end(), t), way.end()) << where << ": " << t->path();
+        }
         for (float s = 0.f; s <= 1.f; s += 0.005f)
             if (const Object* b = inside(glm::mix(at, t->position(), s), 0.5f)) {
                 ADD_FAILURE() << where << " the arrow points at " << t->path() << " through " << b->name();
