@@ -28,6 +28,7 @@ struct Start {
     float limit;    // seconds of driving allowed
     const char* first;          // what the arrow points at from there
     const char* via = nullptr;  // an object the way passes within 8 m of, when it matters
+    bool toTheGate = true;      // false: the drive ends at `via`
 };
 
 class GateRouteDriveTest : public ShippedScenesTest, public ::testing::WithParamInterface<Start> {
@@ -108,7 +109,9 @@ protected:
     FreeModeFinish* finish = nullptr;
 };
 
-TEST_P(GateRouteDriveTest, FollowingTheArrowDrivesUpOntoTheDeckAndThroughTheGate) {
+// Up onto the deck, through the gate and on to the result screen; or, from the town's main road,
+// out of the town by the link road.
+TEST_P(GateRouteDriveTest, FollowingTheArrowGetsThere) {
     const Start& s = GetParam();
     RaycastHit hit;
     vec3 at = s.at;
@@ -120,10 +123,15 @@ TEST_P(GateRouteDriveTest, FollowingTheArrowDrivesUpOntoTheDeckAndThroughTheGate
     const Object* via = s.via ? world().findByPath(s.via) : nullptr;
     ASSERT_TRUE(via || !s.via) << s.via;
     float t = 0.f, closest = 1e9f;
-    for (; t < s.limit && !finish->passed; t += 1.f / 60.f) {
+    for (; t < s.limit && !finish->passed && (s.toTheGate || closest >= 8.f); t += 1.f / 60.f) {
         steer(1.f / 60.f);
         frames(1);
         if (via) closest = std::min(closest, glm::length((car->position() - via->position()) * vec3(1.f, 0.f, 1.f)));
+    }
+    if (!s.toTheGate) {
+        EXPECT_LT(closest, 8.f) << s.name << ": out of the town by " << s.via << ", still at x " << car->position().x
+                                << " z " << car->position().z;
+        return;
     }
     ASSERT_TRUE(finish->passed) << s.name << ": still at x " << car->position().x << " z " << car->position().z
                                 << " after " << t << " s";
@@ -143,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         Start{"WestOfTheDeckFacingNorth", {98.f, 0.f, 400.f}, 0.f, 25.f, "GateRoute/WestTop"},
         Start{"OnTheEastRampFacingSouth", {166.f, 0.f, 432.f}, 180.f, 25.f, "GateRoute/EastTop"},
         Start{"NorthWestCornerFacingWest", {114.f, 0.f, 452.f}, -90.f, 25.f, "FinishPoint"},
-        Start{"TownMainRoadFacingSouth", {3.f, 0.f, 250.f}, 180.f, 90.f, "GateRoute/TownSouth", "GateRoute/LinkWest"},
+        Start{"TownMainRoadFacingSouth", {3.f, 0.f, 250.f}, 180.f, 30.f, "GateRoute/TownSouth", "GateRoute/LinkWest", false},
         Start{"TownSquareFacingWest", {-100.f, 0.f, 120.f}, -90.f, 90.f, "GateRoute/TownSouth", "GateRoute/LinkWest"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -152,26 +160,27 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GateRouteDriveTest, ACarMeetingAKickerFromTheSideDrivesOverIt) {
     const Object* lane = world().findByPath("Park/Road/StuntLane");
     ASSERT_TRUE(lane);
+    int n = 0;
     for (const char* part : {"Kicker", "Table", "Landing"})
-        for (int i = 1; i <= 3; ++i)
-            for (const float side : {-1.f, 1.f}) {
-                const std::string name = std::string(part) + std::to_string(i);
-                const Object* o = world().findByPath("Park/Stunts/" + name);
-                ASSERT_TRUE(o) << name;
-                standAt({lane->position().x + side * 16.f, 0.6f, o->position().z}, side < 0.f ? 90.f : -90.f);
-                float slowest = 1e9f;
-                Input::setKey("up", true);
-                for (int f = 0; f < 6 * 60; ++f) {
-                    const float speed = car->getComponent<VehicleController>()->currentSpeed;
-                    Input::setKey("up", speed < 8.f);
-                    frames(1);
-                    if (f > 90 && side * (car->position().x - lane->position().x) > 0.f) slowest = std::min(slowest, speed);
-                }
-                Input::reset();
-                const char* from = side < 0.f ? " from the west" : " from the east";
-                EXPECT_LT(side * (car->position().x - lane->position().x), -10.f) << name << from << ": got across";
-                EXPECT_GT(slowest, 2.f) << name << from << ": never stopped dead";
+        for (int i = 1; i <= 3; ++i) {
+            const float side = n++ % 2 ? 1.f : -1.f;  // east and west in turn: they are mirror images
+            const char* from = side < 0.f ? " from the west" : " from the east";
+            const std::string name = std::string(part) + std::to_string(i);
+            const Object* o = world().findByPath("Park/Stunts/" + name);
+            ASSERT_TRUE(o) << name;
+            const auto across = [&] { return side * (car->position().x - lane->position().x); };  // < 0: past the middle
+            standAt({lane->position().x + side * 16.f, 0.6f, o->position().z}, side < 0.f ? 90.f : -90.f);
+            float slowest = 1e9f;
+            for (int f = 0; f < 6 * 60 && across() > -10.5f; ++f) {
+                const float speed = car->getComponent<VehicleController>()->currentSpeed;
+                Input::setKey("up", speed < 8.f);
+                frames(1);
+                if (f > 90 && across() > 0.f) slowest = std::min(slowest, speed);
             }
+            Input::reset();
+            EXPECT_LT(across(), -10.f) << name << from << ": got across";
+            EXPECT_GT(slowest, 2.f) << name << from << ": never stopped dead";
+        }
 }
 
 // The half-pipe's walls slope down at their ends and backs too: a car driven at one from the

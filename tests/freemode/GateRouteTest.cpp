@@ -87,6 +87,13 @@ protected:
         return at;
     }
     const Object* pointedAt() const { return chase->getComponent<FollowTarget>()->target.get(); }
+    /// Where the arrows point with the car at `at`: the route asked once, no frame run (for
+    /// sweeps over many places).
+    const Object* aimFrom(vec3 at) {
+        car->setPosition(onSurface(at));
+        route->onFrame();
+        return pointedAt();
+    }
     std::string gateMetres() const {
         return "GATE " + std::to_string(std::lround(glm::length(gate->position() - car->position()))) + " m";
     }
@@ -304,8 +311,7 @@ TEST_F(GateRouteTest, AroundTheDeckTheArrowPointsUpASlopeACarCanDrive) {
         for (float dz = -44.f; dz <= 48.f; dz += 8.f) {
             if (std::abs(dx) < 18.f && std::abs(dz) < 18.f) continue;  // on the deck: the run is over
             const vec3 at = onSurface(c + vec3(dx, 0.f, dz));
-            place(at);
-            const Object* t = pointedAt();
+            const Object* t = aimFrom(at);
             ASSERT_TRUE(t);
             const std::string where = "from x " + std::to_string(at.x) + " z " + std::to_string(at.z);
             const bool onMound = std::abs(dx) <= 36.f && std::abs(dz) <= 36.f;
@@ -339,8 +345,7 @@ TEST_F(GateRouteTest, FromTheTownTheArrowLeadsOutByTheRoadNotThroughTheBuildings
     const auto check = [&](vec3 at) {
         if (inside(at, 3.f)) return;
         at = onSurface(at);
-        place(at);
-        const Object* t = pointedAt();
+        const Object* t = aimFrom(at);
         const std::string where = "from x " + std::to_string(at.x) + " z " + std::to_string(at.z);
         ASSERT_TRUE(t) << where;
         const bool between = at.x > -176.f && at.x < 38.f && at.z > -32.f && at.z < 322.f;  // the building rows
