@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cmath>
 #include <cstring>
@@ -362,6 +363,9 @@ struct Frustum {
     }
 };
 
+// Texels of a map: x0, y0, x1, y1 (ends past the box).
+using TexelRect = std::array<int, 4>;
+
 struct QuadVertex {
     vec3 pos;
     vec2 uv;
@@ -372,6 +376,7 @@ struct QuadVertex {
 }  // namespace glr
 using glr::Frustum;
 using glr::QuadVertex;
+using glr::TexelRect;
 
 struct GlRenderer::Impl {
     RenderOptions options;
@@ -401,7 +406,9 @@ struct GlRenderer::Impl {
         // reused address from the one drawn.
         std::vector<std::pair<const StaticBatch*, uint32_t>> casters;
         std::vector<std::weak_ptr<const StaticBatch>> drawn;
-        int dirty[4] = {0, 0, 0, 0};  // texels of the frame's map the moving casters covered: x0, y0, x1, y1
+        // Texels of the frame's map the moving casters covered (x0, y0, x1, y1 each): one box per
+        // cluster of casters, so cars spread over the square do not copy the whole map back.
+        std::vector<TexelRect> dirty;
     } still;
     mat4 shadowMat{1.f};
     vec4 shadowRect{0.f, 0.f, 1.f, 1.f};
@@ -788,9 +795,9 @@ struct GlRenderer::Impl {
     };
 
     // Meshes drawn one by one into the bound map, culled to `sq`; each one's footprint in the
-    // map (texels of a map of `size` over `map`) widens `cover` when it is given.
+    // map (texels of a map of `size` over `map`) joins `cover` when it is given.
     void drawMeshCasters(const SceneDrawList& d, const SunSquare& sq, const mat4& lightViewProj, const SunSquare& map, int size,
-                         int* cover) {
+                         std::vector<TexelRect>* cover) {
         const float texel = 2.f * map.half / static_cast<float>(size);
         const glm::mat3 lv(sq.view);
         // In a culled list, a moving caster whose shadow reaches no view is left out: its box
@@ -846,17 +853,28 @@ struct GlRenderer::Impl {
             const vec3 lo = vec3(sq.view * vec4(wc, 1.f)) - le - (map.centre - vec3(map.half)), hi = lo + 2.f * le;
             // A texel past the box either side: rasterising may reach the next texel's centre.
             const auto at = [&](float v) { return static_cast<int>(std::clamp(v / texel, -1.f, static_cast<float>(size) + 1.f)); };
-            const int x0 = at(lo.x) - 1, y0 = at(lo.y) - 1, x1 = at(hi.x) + 2, y1 = at(hi.y) + 2;
-            if (cover[2] <= cover[0]) {
-                cover[0] = x0, cover[1] = y0, cover[2] = x1, cover[3] = y1;
-            } else {
-                cover[0] = std::min(cover[0], x0), cover[1] = std::min(cover[1], y0);
-                cover[2] = std::max(cover[2], x1), cover[3] = std::max(cover[3], y1);
+            addRect(*cover, {std::clamp(at(lo.x) - 1, 0, size), std::clamp(at(lo.y) - 1, 0, size), std::clamp(at(hi.x) + 2, 0, size),
+                             std::clamp(at(hi.y) + 2, 0, size)});
+        }
+    }
+
+    // Joins a box to a set of boxes, merged with any it overlaps or nearly touches (a car's body
+    // and wheels become one box), so the set stays small.
+    static void addRect(std::vector<TexelRect>& rects, TexelRect r) {
+        if (r[2] <= r[0] || r[3] <= r[1]) return;
+        constexpr int kNear = 4;
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < rects.size(); ++i) {
+                const TexelRect& o = rects[i];
+                if (o[0] > r[2] + kNear || r[0] > o[2] + kNear || o[1] > r[3] + kNear || r[1] > o[3] + kNear) continue;
+                r = {std::min(r[0], o[0]), std::min(r[1], o[1]), std::max(r[2], o[2]), std::max(r[3], o[3])};
+                rects.erase(rects.begin() + static_cast<long>(i));
+                merged = true;
+                break;
             }
         }
-        if (cover) {
-            for (int i = 0; i < 4; ++i) cover[i] = std::clamp(cover[i], 0, size);
-        }
+        rects.push_back(r);
     }
 
     // Batches: the size rule per member (the ones too large to cast sort last), the square
@@ -892,12 +910,13 @@ struct GlRenderer::Impl {
         glUseProgram(depthProg);
     }
 
-    static void copyDepth(const DepthMap& from, const DepthMap& to, const int r[4]) {
-        if (r[2] <= r[0] || r[3] <= r[1]) return;
+    static void copyDepth(const DepthMap& from, const DepthMap& to, const std::vector<TexelRect>& rects) {
+        if (rects.empty()) return;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
         glDisable(GL_SCISSOR_TEST);
-        glBlitFramebuffer(r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        for (const TexelRect& r : rects)
+            if (r[2] > r[0] && r[3] > r[1]) glBlitFramebuffer(r[0], r[1], r[2], r[3], r[0], r[1], r[2], r[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     }
 
     // The sun's depth over a square that follows the first view: most of it ahead of the
@@ -936,8 +955,7 @@ struct GlRenderer::Impl {
 
         if (!options.shadowCache) {
             // The frame's map is drawn over: all of it is copied back when the cache is next used.
-            std::fill(still.dirty, still.dirty + 4, 0);
-            still.dirty[2] = still.dirty[3] = still.size;
+            still.dirty.assign(1, {0, 0, still.size, still.size});
             ensureDepthMap(shadowMap, size);
             const mat4 lightViewProj = sq.viewProj();
             shadowMat = bias * lightViewProj;
@@ -994,13 +1012,12 @@ struct GlRenderer::Impl {
             still.texel = texel;
             still.size = mapSize;
             still.casters = std::move(casters);
-            const int all[4] = {0, 0, mapSize, mapSize};
-            std::copy(all, all + 4, still.dirty);
+            still.dirty.assign(1, {0, 0, mapSize, mapSize});
         }
         copyDepth(stillMap, shadowMap, still.dirty);
-        std::fill(still.dirty, still.dirty + 4, 0);
+        still.dirty.clear();
         beginDepthPass(shadowMap, false);
-        drawMeshCasters(d, sq, lightViewProj, kept, mapSize, still.dirty);
+        drawMeshCasters(d, sq, lightViewProj, kept, mapSize, &still.dirty);
         glBindVertexArray(0);
         glDisable(GL_POLYGON_OFFSET_FILL);
         shadowMat = bias * lightViewProj;
