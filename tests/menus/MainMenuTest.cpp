@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "MenuFixture.h"
 #include "menus/MainMenu.h"
 #include "menus/MainMenuAnimationScript.h"
@@ -145,6 +147,32 @@ TEST_F(MainMenuTest, AStaleClickWhereTheAdsCloseStoodOpensNothingInTheShowroom) 
         EXPECT_TRUE(active("Canvas/VehicleSelectionPanel"));
         tapAt((free.first + free.second) * 0.5f);
         EXPECT_TRUE(active("Canvas/VehicleSelectionPanel/FreeCashPanel")) << "+ FREE by a click of its own";
+    }
+    Application::setScreenSize(1280, 720);
+}
+
+// At 16:9 and at 4:3 every button of the menu is whole on screen and none lies over another.
+TEST_F(MainMenuTest, MenuButtonsAreWholeAndApartOnWideAndNarrowScreens) {
+    const char* parts[] = {"PlayButton", "LeaderboardButton", "AchievementsButton", "PromoCard", "RateButton",
+                           "MoreGamesButton", "PrivacyButton", "QuitButton"};
+    for (const auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Application::setScreenSize(w, h);
+        open("Main Menu");
+        std::vector<std::pair<vec2, vec2>> rects;
+        for (const char* p : parts) {
+            const UiFrame f = ui::frameOf(*at(std::string("Canvas/MainMenuPanel/") + p));
+            const vec2 a = f.toScreenPoint(f.min), b = f.toScreenPoint(f.min + f.size);
+            rects.emplace_back(glm::min(a, b), glm::max(a, b));
+            EXPECT_TRUE(rects.back().first.x >= 0.f && rects.back().second.x <= float(w) && rects.back().first.y >= 0.f &&
+                        rects.back().second.y <= float(h))
+                << p << " runs off the screen";
+        }
+        for (size_t i = 0; i < rects.size(); ++i)
+            for (size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_TRUE(rects[i].second.x <= rects[j].first.x || rects[j].second.x <= rects[i].first.x ||
+                            rects[i].second.y <= rects[j].first.y || rects[j].second.y <= rects[i].first.y)
+                    << parts[i] << " covers " << parts[j];
     }
     Application::setScreenSize(1280, 720);
 }
