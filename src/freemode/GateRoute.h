@@ -39,8 +39,9 @@ public:
     vec2 townFrom{0.f};  ///< x and z of one corner of the town's rectangle
     vec2 townTo{0.f};    ///< and of the opposite one
     /// Metres above the ground at which a solid thing between the car and a waypoint hides it: over
-    /// the park's ramps, walls, lamps and trees, under the roofs of the town.
-    float sightHeight = 8.5f;
+    /// the park's ramps, walls, gate posts, lamps and trees (9 m at most), under the town's roofs (10 m
+    /// at the least).
+    float sightHeight = 9.5f;
     int current = 0;     ///< index of the waypoint pointed at
 
     void onBegin() override;
