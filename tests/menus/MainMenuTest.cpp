@@ -15,6 +15,16 @@
 namespace kerb::test {
 namespace {
 
+// Screen pixels (origin bottom-left) of a UI object's rectangle, low and high corners.
+std::pair<vec2, vec2> screenRect(const Object& o) {
+    const UiFrame f = ui::frameOf(o);
+    const vec2 a = f.toScreenPoint(f.min), b = f.toScreenPoint(f.min + f.size);
+    return {glm::min(a, b), glm::max(a, b)};
+}
+bool apart(const std::pair<vec2, vec2>& a, const std::pair<vec2, vec2>& b) {
+    return a.second.x <= b.first.x || b.second.x <= a.first.x || a.second.y <= b.first.y || b.second.y <= a.first.y;
+}
+
 const std::string kRate = "Canvas/RateUsDialog";
 const std::string kExit = "Canvas/ExitDialog";
 
@@ -111,11 +121,6 @@ TEST_F(MainMenuTest, BackKeyJustAfterAnAdWentIsTheAdsNotTheMenus) {
 // itself: the showroom keeps its buttons out of that corner, so the click opens nothing, and
 // "+ FREE" is still a click away where it now stands.
 TEST_F(MainMenuTest, AStaleClickWhereTheAdsCloseStoodOpensNothingInTheShowroom) {
-    const auto rectOf = [](const Object& o) {
-        const UiFrame f = ui::frameOf(o);
-        const vec2 a = f.toScreenPoint(f.min), b = f.toScreenPoint(f.min + f.size);
-        return std::pair<vec2, vec2>(glm::min(a, b), glm::max(a, b));
-    };
     const auto tapAt = [](vec2 screen) {
         const vec2 w = ui::windowFromScreenPoint(screen);
         Input::pointerDown(0, w);
@@ -133,12 +138,10 @@ TEST_F(MainMenuTest, AStaleClickWhereTheAdsCloseStoodOpensNothingInTheShowroom) 
         AdMediation::instance().showInterstitial();
         frames(1);
         ASSERT_TRUE(AdOverlay::get().fullScreenShown());
-        const auto close = rectOf(*AdOverlay::get().root()->findChild("FullScreen/CloseButton"));
-        const auto guard = rectOf(*AdOverlay::get().root()->findChild("CloseGuard"));
-        const auto free = rectOf(*at("Canvas/VehicleSelectionPanel/TopBar/FreeCashButton"));
-        EXPECT_TRUE(free.first.x >= guard.second.x || free.second.x <= guard.first.x || free.first.y >= guard.second.y ||
-                    free.second.y <= guard.first.y)
-            << "+ FREE lies in the corner where the ad's Close stands";
+        const auto close = screenRect(*AdOverlay::get().root()->findChild("FullScreen/CloseButton"));
+        const auto guard = screenRect(*AdOverlay::get().root()->findChild("CloseGuard"));
+        const auto free = screenRect(*at("Canvas/VehicleSelectionPanel/TopBar/FreeCashButton"));
+        EXPECT_TRUE(apart(free, guard)) << "+ FREE lies in the corner where the ad's Close stands";
         while (AdMediation::instance().isShowing()) frames(1, 1.f / 50.f);
         frames(100, 1.f / 50.f);  // 2 s on: the guards are gone
         ASSERT_FALSE(AdOverlay::get().closeGuardShown());
@@ -151,28 +154,42 @@ TEST_F(MainMenuTest, AStaleClickWhereTheAdsCloseStoodOpensNothingInTheShowroom) 
     Application::setScreenSize(1280, 720);
 }
 
-// At 16:9 and at 4:3 every button of the menu is whole on screen and none lies over another.
+// At 16:9 and at 4:3 every button of the menu and of the level list is whole on screen and none
+// lies over another.
 TEST_F(MainMenuTest, MenuButtonsAreWholeAndApartOnWideAndNarrowScreens) {
-    const char* parts[] = {"PlayButton", "LeaderboardButton", "AchievementsButton", "PromoCard", "RateButton",
-                           "MoreGamesButton", "PrivacyButton", "QuitButton"};
+    struct Panel {
+        const char* path;
+        std::vector<const char*> parts;
+    };
+    const Panel panels[] = {
+        {"Canvas/MainMenuPanel",
+         {"PlayButton", "LeaderboardButton", "AchievementsButton", "PromoCard", "RateButton", "MoreGamesButton",
+          "PrivacyButton", "QuitButton"}},
+        {"Canvas/LevelPanel",
+         {"BackButton", "Title", "Page1/Level1", "Page1/Level2", "Page1/Level3", "Page1/Level4", "Page1/Level5",
+          "Page1/PageLabel", "NextPageButton", "PrevPageButton", "PromoBanner"}},
+    };
     for (const auto [w, h] : {std::pair{1280, 720}, std::pair{800, 600}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
         Application::setScreenSize(w, h);
         open("Main Menu");
-        std::vector<std::pair<vec2, vec2>> rects;
-        for (const char* p : parts) {
-            const UiFrame f = ui::frameOf(*at(std::string("Canvas/MainMenuPanel/") + p));
-            const vec2 a = f.toScreenPoint(f.min), b = f.toScreenPoint(f.min + f.size);
-            rects.emplace_back(glm::min(a, b), glm::max(a, b));
-            EXPECT_TRUE(rects.back().first.x >= 0.f && rects.back().second.x <= float(w) && rects.back().first.y >= 0.f &&
-                        rects.back().second.y <= float(h))
-                << p << " runs off the screen";
+        for (const Panel& panel : panels) {
+            SCOPED_TRACE(std::string(panel.path) + " at " + std::to_string(w) + "x" + std::to_string(h));
+            world().findByPath("Canvas/MainMenuPanel", true)->setActive(false);
+            world().findByPath(panel.path, true)->setActive(true);
+            std::vector<std::pair<vec2, vec2>> rects;
+            for (const char* p : panel.parts) {
+                const Object* o = world().findByPath(std::string(panel.path) + "/" + p, true);
+                ASSERT_TRUE(o) << p;
+                rects.push_back(screenRect(*o));
+                EXPECT_TRUE(rects.back().first.x >= 0.f && rects.back().second.x <= float(w) && rects.back().first.y >= 0.f &&
+                            rects.back().second.y <= float(h))
+                    << p << " runs off the screen";
+            }
+            for (size_t i = 0; i < rects.size(); ++i)
+                for (size_t j = i + 1; j < rects.size(); ++j)
+                    EXPECT_TRUE(apart(rects[i], rects[j])) << panel.parts[i] << " covers " << panel.parts[j];
+            world().findByPath(panel.path, true)->setActive(false);
         }
-        for (size_t i = 0; i < rects.size(); ++i)
-            for (size_t j = i + 1; j < rects.size(); ++j)
-                EXPECT_TRUE(rects[i].second.x <= rects[j].first.x || rects[j].second.x <= rects[i].first.x ||
-                            rects[i].second.y <= rects[j].first.y || rects[j].second.y <= rects[i].first.y)
-                    << parts[i] << " covers " << parts[j];
     }
     Application::setScreenSize(1280, 720);
 }
