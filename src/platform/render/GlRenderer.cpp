@@ -58,7 +58,10 @@ flat out int vMapping;
 flat out int vUnlit;
 void main() {
     vec4 w;
-    if (uBatch == 1) {
+    // BATCHES: a merged batch's program (its vertices carry their own surface) as true, a mesh's
+    // as false; the general program asks uBatch. A software rasteriser's vertex stage runs both
+    // sides of a branch.
+    if (BATCHES) {
         w = vec4(aPos, 1.0);
         vNormal = aNormal;
         vObj = aObj;
@@ -443,16 +446,18 @@ struct GlRenderer::Impl {
     RenderStats stats;
     std::map<std::string, std::pair<GLuint, bool>> textures;  // name -> (texture, alpha only)
 
-    // The mesh program in its variants (see PATHS, GLOSS and SHADOW in the shader): index
-    // (paths * 2 + gloss) * 2 + shadow.
+    // The mesh program in its variants (see PATHS, GLOSS, SHADOW and BATCHES in the shaders):
+    // index ((paths * 2 + gloss) * 2 + shadow) * 2 + batch; the last is the general one (every
+    // path, gloss and shadow, batch or mesh by a uniform) that comparisons draw with.
     struct MeshProgram {
         GLuint id = 0;
         GLint mModel = -1, mViewProj = -1, mNormalMat = -1, mColor = -1, mLightDir = -1, mLightColor = -1, mAmbient = -1,
               mCamPos = -1, mFogColor = -1, mFogRange = -1, mFogOn = -1, mUnlit = -1, mScale = -1, mShadowMat = -1, mTex = -1,
-              mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1, mShadowRect = -1, mBatch = -1, mSurfaces = -1;
+              mMapping = -1, mTile = -1, mGloss = -1, mShadowOn = -1, mShadowMap = -1, mShadowRect = -1, mSurfaces = -1, mBatch = -1;
         uint64_t stamp = 0;  // the view whose uniforms it holds
     };
-    static constexpr int kMeshPrograms = 12;
+    static constexpr int kMeshPrograms = 25;
+    static constexpr int kGeneralProgram = 24;
     MeshProgram meshProgs[kMeshPrograms];
     MeshProgram* mp = meshProgs;  // in use
     // The view the mesh programs draw, for the uniforms of one first used in it.
@@ -1064,11 +1069,12 @@ struct GlRenderer::Impl {
     }
 
     // The mesh program variant for a draw, its view's uniforms set the first time in a view.
-    void useMeshProgram(int paths, bool gloss, bool shadow) {
-        if (!options.fittedPrograms) paths = 0, gloss = true, shadow = true;
-        MeshProgram& p = meshProgs[(paths * 2 + (gloss ? 1 : 0)) * 2 + (shadow ? 1 : 0)];
+    void useMeshProgram(int paths, bool gloss, bool shadow, bool batch) {
+        MeshProgram& p = options.fittedPrograms ? meshProgs[((paths * 2 + (gloss ? 1 : 0)) * 2 + (shadow ? 1 : 0)) * 2 + (batch ? 1 : 0)]
+                                                : meshProgs[kGeneralProgram];
         if (mp != &p) glUseProgram(p.id);
         mp = &p;
+        if (p.mBatch >= 0) glUniform1i(p.mBatch, batch ? 1 : 0);
         if (p.stamp == viewStamp) return;
         p.stamp = viewStamp;
         const SceneDrawList& d = *viewList;
@@ -1082,7 +1088,6 @@ struct GlRenderer::Impl {
         glUniform2f(p.mFogRange, d.fogStart, d.fogEnd);
         glUniform1i(p.mFogOn, d.fog ? 1 : 0);
         glUniform1i(p.mTex, 0);
-        glUniform1i(p.mBatch, 0);
         glUniform1i(p.mSurfaces, options.surfaces ? 1 : 0);
         glUniform1i(p.mShadowMap, 1);
         glUniform1i(p.mShadowOn, shadowReady ? 1 : 0);
@@ -1096,7 +1101,7 @@ struct GlRenderer::Impl {
         viewDraw = &v;
         viewProjection = viewProj;
         mp = nullptr;
-        useMeshProgram(0, true, true);
+        useMeshProgram(0, true, true, false);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadowReady ? shadowMap.tex : 0);
         glActiveTexture(GL_TEXTURE0);
@@ -1132,8 +1137,7 @@ struct GlRenderer::Impl {
             const std::string& tex = options.surfaces ? m.texture : none;
             const int mapping = tex.empty() ? 0 : m.mapping;
             const float gloss = options.surfaces ? std::clamp(m.gloss, 0.f, 1.f) : 0.f;
-            useMeshProgram(mapping == 0 ? 1 : 2, gloss > 0.f, !m.unlit && shadowed(c, e));
-            glUniform1i(mp->mBatch, 0);
+            useMeshProgram(mapping == 0 ? 1 : 2, gloss > 0.f, !m.unlit && shadowed(c, e), false);
             const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m.model)));
             // The engine's left-handed faces wind clockwise once the view flips z; a mirrored
             // model matrix flips them back.
@@ -1161,9 +1165,8 @@ struct GlRenderer::Impl {
         auto drawBatch = [&](const StaticBatch& b, GpuBatch& g) {
             if (!g.count) return;
             const bool shadow = shadowed(b.center, b.extents);
-            if (options.surfaces) useMeshProgram(g.byUv && g.byAxes ? 0 : g.byAxes ? 2 : 1, g.glossy, shadow);
-            else useMeshProgram(1, false, shadow);
-            glUniform1i(mp->mBatch, 1);
+            if (options.surfaces) useMeshProgram(g.byUv && g.byAxes ? 0 : g.byAxes ? 2 : 1, g.glossy, shadow, true);
+            else useMeshProgram(1, false, shadow, true);
             glFrontFace(GL_CW);
             const std::string& tex = options.surfaces ? b.texture : none;
             if (!bound || *bound != tex) {
@@ -1290,8 +1293,11 @@ bool GlRenderer::init() {
     std::string err;
     bool meshes = true;
     for (int i = 0; i < Impl::kMeshPrograms && meshes; ++i) {
-        const std::string defines = "#define PATHS " + std::to_string(i / 4) + "\n#define GLOSS " + std::to_string(i / 2 % 2) +
-                                    "\n#define SHADOW " + std::to_string(i % 2);
+        const bool general = i == Impl::kGeneralProgram;
+        const std::string defines = general ? "#define PATHS 0\n#define GLOSS 1\n#define SHADOW 1\n#define BATCHES (uBatch == 1)\n"
+                                            : "#define PATHS " + std::to_string(i / 8) + "\n#define GLOSS " + std::to_string(i / 4 % 2) +
+                                                  "\n#define SHADOW " + std::to_string(i / 2 % 2) + "\n#define BATCHES " +
+                                                  (i % 2 ? "true" : "false") + "\n";
         meshes = (m.meshProgs[i].id = program(kMeshVs, kMeshFs, err, defines)) != 0;
     }
     if (meshes) m.quadProg = program(kQuadVs, kQuadFs, err);
@@ -1324,8 +1330,8 @@ bool GlRenderer::init() {
         p.mShadowOn = u(p.id, "uShadowOn");
         p.mShadowMap = u(p.id, "uShadowMap");
         p.mShadowRect = u(p.id, "uShadowRect");
-        p.mBatch = u(p.id, "uBatch");
         p.mSurfaces = u(p.id, "uSurfaces");
+        p.mBatch = u(p.id, "uBatch");
     }
         m.qMvp = u(m.quadProg, "uMvp");
     m.qTex = u(m.quadProg, "uTex");
