@@ -183,9 +183,10 @@ TEST_F(GateRouteDriveTest, ACarMeetingAKickerFromTheSideDrivesOverIt) {
         }
 }
 
-// The half-pipe's walls slope down at their ends and backs too: a car driven at one from the
-// field at town speed goes up the slope, slowing as it climbs, and is never stopped short.
-TEST_F(GateRouteDriveTest, ACarMeetingTheHalfPipeFromOutsideIsNeverStoppedShort) {
+// The half-pipe's walls and the wall ride slope down at their ends and backs too: a car driven at
+// one from the field at town speed goes up the slope, slowing as it climbs, and is never stopped
+// short.
+TEST_F(GateRouteDriveTest, ACarMeetingTheHalfPipeOrTheWallRideFromOutsideIsNeverStoppedShort) {
     struct Approach {
         const char* name;
         vec3 from;
@@ -195,6 +196,8 @@ TEST_F(GateRouteDriveTest, ACarMeetingTheHalfPipeFromOutsideIsNeverStoppedShort)
         {"the west wall's south end", {178.f, 0.6f, 20.f}, 0.f}, {"the west wall's north end", {178.f, 0.6f, 122.f}, 180.f},
         {"the east wall's south end", {220.f, 0.6f, 20.f}, 0.f}, {"the east wall's north end", {220.f, 0.6f, 122.f}, 180.f},
         {"the west wall's back corner", {150.f, 0.6f, 24.f}, 45.f},
+        {"the wall ride's back", {58.f, 0.6f, 300.f}, 90.f},       {"the wall ride's south end", {81.f, 0.6f, 255.f}, 0.f},
+        {"the wall ride's north end", {87.f, 0.6f, 345.f}, 180.f},
     };
     for (const Approach& a : approaches) {
         standAt(a.from, a.heading);
@@ -211,8 +214,9 @@ TEST_F(GateRouteDriveTest, ACarMeetingTheHalfPipeFromOutsideIsNeverStoppedShort)
         }
         Input::reset();
         EXPECT_GT(highest, 3.f) << a.name << ": went up it";
-        // A wall stops a car at 30 km/h within a frame or two: hundreds of m/s lost per second.
-        EXPECT_LT(worst, 40.f) << a.name << ": stopped short";
+        // A wall stops a car at 30 km/h within a frame or two: hundreds of m/s lost per second; the
+        // foot of a 1:2 slope takes some 45.
+        EXPECT_LT(worst, 80.f) << a.name << ": stopped short";
     }
 }
 
