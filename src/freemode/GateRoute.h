@@ -5,9 +5,9 @@
 // from above. The last waypoint is the gate and is never passed. A car that finds its own way on
 // is not sent back: coming near any later leg passes every waypoint before it.
 //
-// The gate's deck stands in a mound with a ramp on every side. Once on its way to the gate, a car
-// within `legReach` of one of the ways up (the last leg, or a ramp's foot to where it leads onto
-// the deck) is pointed up the nearest of them; farther off it is led to the nearest ramp's foot.
+// The gate's deck stands in a mound with a ramp on every side. A car within `legReach` of one of
+// the ways up (the last leg, or a ramp's foot to where it leads onto the deck) is pointed up the
+// nearest of them; one that has come that far and left them is led to the nearest ramp's foot.
 //
 // Inside the town (the flat rectangle `townFrom` to `townTo`, or near the legs of `townWay`) the
 // buildings stand between the car and the park, so the arrows follow `townWay` out instead: to
