@@ -103,6 +103,20 @@ void collectParts(Object& o, Rigidbody& self, std::vector<Collider*>& parts, std
 vec3 absScale(const Object& o) { return glm::abs(o.lossyScale()); }
 
 bool sameScale(vec3 a, vec3 b) { return glm::all(glm::lessThan(glm::abs(a - b), vec3(1e-5f))); }
+
+// Each manifold of the last step that holds contact points, between two of the world's bodies.
+template <class F>
+void forEachTouching(btCollisionDispatcher& dispatcher, F&& f) {
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const int np = m->getNumContacts();
+        if (np == 0) continue;
+        auto* b0 = static_cast<PhysicsBody*>(m->getBody0()->getUserPointer());
+        auto* b1 = static_cast<PhysicsBody*>(m->getBody1()->getUserPointer());
+        if (b0 && b1) f(m, np, b0, b1);
+    }
+}
 }  // namespace
 
 // ---- wheel rays ----
@@ -802,21 +816,15 @@ void PhysicsWorld::step(float dt) {
 // hitter has lost one step's worth of travel into it and nothing else.
 void PhysicsWorld::giveWay() {
     if (breakables_.empty()) return;
-    const int n = dispatcher_->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-        const int np = m->getNumContacts();
-        if (np == 0) continue;
-        auto* b0 = static_cast<PhysicsBody*>(m->getBody0()->getUserPointer());
-        auto* b1 = static_cast<PhysicsBody*>(m->getBody1()->getUserPointer());
-        if (!b0 || !b1 || b0->kind != PhysicsBody::Kind::Rigid || b1->kind != PhysicsBody::Kind::Rigid) continue;
+    forEachTouching(*dispatcher_, [&](btPersistentManifold* m, int np, PhysicsBody* b0, PhysicsBody* b1) {
+        if (b0->kind != PhysicsBody::Kind::Rigid || b1->kind != PhysicsBody::Kind::Rigid) return;
         const bool hitterIs0 = b0->dynamic() && b1->kinematicApplied;
-        if (!hitterIs0 && !(b1->dynamic() && b0->kinematicApplied)) continue;
+        if (!hitterIs0 && !(b1->dynamic() && b0->kinematicApplied)) return;
         PhysicsBody& hitter = hitterIs0 ? *b0 : *b1;
         PhysicsBody& held = hitterIs0 ? *b1 : *b0;
         Object* owner = held.owner.get();
         Breakable* bk = owner ? owner->getComponent<Breakable>() : nullptr;
-        if (!bk || bk->broken || !bk->isActiveAndEnabled()) continue;
+        if (!bk || bk->broken || !bk->isActiveAndEnabled()) return;
         // The normal on body 1 points toward body 0.
         const btScalar side = hitterIs0 ? 1.f : -1.f;
         const btVector3 com = hitter.bt->getCenterOfMassPosition();
@@ -836,7 +844,7 @@ void PhysicsWorld::giveWay() {
             into = -side * p.m_normalWorldOnB;
             approach = v.dot(into);
         }
-        if (!touched || mass * std::max<btScalar>(approach, 0.f) < bk->breakMomentum) continue;
+        if (!touched || mass * std::max<btScalar>(approach, 0.f) < bk->breakMomentum) return;
         // Whatever stopped it against the held body this step (a contact, a predictive contact of
         // the continuous sweep) took its speed along the normal: that is given back, less what the
         // break absorbs, and its spin as it was.
@@ -849,7 +857,7 @@ void PhysicsWorld::giveWay() {
         hitter.bt->activate(true);
         bk->broken = true;
         breaking_.emplace_back(bk);
-    }
+    });
 }
 
 // After the events are collected, so the hit still reports as a contact; before they go out, so
@@ -934,14 +942,7 @@ void PhysicsWorld::collectEvents() {
         const vec3 w = before ? b->angBefore : fromBt(b->bt->getAngularVelocity());
         return v + glm::cross(w, p - com);
     };
-    const int n = dispatcher_->getNumManifolds();
-    for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-        const int np = m->getNumContacts();
-        if (np == 0) continue;
-        auto* b0 = static_cast<PhysicsBody*>(m->getBody0()->getUserPointer());
-        auto* b1 = static_cast<PhysicsBody*>(m->getBody1()->getUserPointer());
-        if (!b0 || !b1) continue;
+    forEachTouching(*dispatcher_, [&](btPersistentManifold* m, int np, PhysicsBody* b0, PhysicsBody* b1) {
         const bool t0 = b0->kind == PhysicsBody::Kind::Trigger, t1 = b1->kind == PhysicsBody::Kind::Trigger;
         if (t0 || t1) {
             for (int j = 0; j < np; ++j) {
@@ -962,22 +963,22 @@ void PhysicsWorld::collectEvents() {
                     events_.push_back(std::move(e));
                 }
             }
-            continue;
+            return;
         }
         int deepest = -1;
         for (int j = 0; j < np; ++j)
             if (m->getContactPoint(j).getDistance() <= kContactSlop &&
                 (deepest < 0 || m->getContactPoint(j).getDistance() < m->getContactPoint(deepest).getDistance()))
                 deepest = j;
-        if (deepest < 0) continue;
+        if (deepest < 0) return;
         const auto key = std::make_pair(std::min(b0->id, b1->id), std::max(b0->id, b1->id));
         auto [it, inserted] = contacts_.try_emplace(key, ContactPair{step_});
-        if (!inserted && it->second.seen == step_) continue;  // several manifolds of one pair
+        if (!inserted && it->second.seen == step_) return;  // several manifolds of one pair
         it->second.seen = step_;
         const btManifoldPoint& first = m->getContactPoint(deepest);
         Collider* c0 = b0->partAt(first.m_index0);
         Collider* c1 = b1->partAt(first.m_index1);
-        if (!c0 || !c1) continue;
+        if (!c0 || !c1) return;
         Event e{inserted ? Event::Type::Contact : Event::Type::ContactStay, c0, c1, {}, {}};
         std::vector<int> order{deepest};
         for (int j = 0; j < np && static_cast<int>(order.size()) < kMaxContactPoints; ++j)
@@ -998,7 +999,7 @@ void PhysicsWorld::collectEvents() {
         e.forB.rigidbody = b0->kind == PhysicsBody::Kind::Rigid ? b0->rigidbody.get() : nullptr;
         e.forB.relativeVelocity = v0 - v1;
         events_.push_back(std::move(e));
-    }
+    });
     for (auto it = zones_.begin(); it != zones_.end();) {
         if (it->second.seen == step_) {
             ++it;
