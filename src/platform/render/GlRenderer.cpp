@@ -51,11 +51,21 @@ out vec3 vObj;
 out vec3 vObjNormal;
 out vec2 vUv;
 out vec4 vShadow;
+// MESH_SURFACE: a mesh's own program reads its surface from the uniforms in the fragment stage,
+// so its triangles carry nothing constant (a software rasteriser sets up every output of each).
+#if MESH_SURFACE
+vec4 vColor;
+vec2 vTile;
+float vGloss;
+int vMapping;
+int vUnlit;
+#else
 flat out vec4 vColor;
 flat out vec2 vTile;
 flat out float vGloss;
 flat out int vMapping;
 flat out int vUnlit;
+#endif
 void main() {
     vec4 w;
     // BATCHES: a merged batch's program (its vertices carry their own surface) as true, a mesh's
@@ -96,11 +106,24 @@ in vec3 vObj;
 in vec3 vObjNormal;
 in vec2 vUv;
 in vec4 vShadow;
+#if MESH_SURFACE
+uniform vec4 uColor;
+uniform vec2 uTile;
+uniform float uGloss;
+uniform int uMapping;
+uniform int uUnlit;
+#define vColor uColor
+#define vTile uTile
+#define vGloss uGloss
+#define vMapping uMapping
+#define vUnlit uUnlit
+#else
 flat in vec4 vColor;
 flat in vec2 vTile;
 flat in float vGloss;
 flat in int vMapping;
 flat in int vUnlit;
+#endif
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
@@ -1294,10 +1317,10 @@ bool GlRenderer::init() {
     bool meshes = true;
     for (int i = 0; i < Impl::kMeshPrograms && meshes; ++i) {
         const bool general = i == Impl::kGeneralProgram;
-        const std::string defines = general ? "#define PATHS 0\n#define GLOSS 1\n#define SHADOW 1\n#define BATCHES (uBatch == 1)\n"
+        const std::string defines = general ? "#define PATHS 0\n#define GLOSS 1\n#define SHADOW 1\n#define BATCHES (uBatch == 1)\n#define MESH_SURFACE 0\n"
                                             : "#define PATHS " + std::to_string(i / 8) + "\n#define GLOSS " + std::to_string(i / 4 % 2) +
                                                   "\n#define SHADOW " + std::to_string(i / 2 % 2) + "\n#define BATCHES " +
-                                                  (i % 2 ? "true" : "false") + "\n";
+                                                  (i % 2 ? "true\n#define MESH_SURFACE 0\n" : "false\n#define MESH_SURFACE 1\n");
         meshes = (m.meshProgs[i].id = program(kMeshVs, kMeshFs, err, defines)) != 0;
     }
     if (meshes) m.quadProg = program(kQuadVs, kQuadFs, err);
