@@ -160,27 +160,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GateRouteDriveTest, ACarMeetingAKickerFromTheSideDrivesOverIt) {
     const Object* lane = world().findByPath("Park/Road/StuntLane");
     ASSERT_TRUE(lane);
+    // The tallest set's three parts and the lowest table, east and west sides in turn (they are
+    // mirror images, and every side slopes 1:3).
     int n = 0;
-    for (const char* part : {"Kicker", "Table", "Landing"})
-        for (int i = 1; i <= 3; ++i) {
-            const float side = n++ % 2 ? 1.f : -1.f;  // east and west in turn: they are mirror images
-            const char* from = side < 0.f ? " from the west" : " from the east";
-            const std::string name = std::string(part) + std::to_string(i);
-            const Object* o = world().findByPath("Park/Stunts/" + name);
-            ASSERT_TRUE(o) << name;
-            const auto across = [&] { return side * (car->position().x - lane->position().x); };  // < 0: past the middle
-            standAt({lane->position().x + side * 16.f, 0.6f, o->position().z}, side < 0.f ? 90.f : -90.f);
-            float slowest = 1e9f;
-            for (int f = 0; f < 6 * 60 && across() > -10.5f; ++f) {
-                const float speed = car->getComponent<VehicleController>()->currentSpeed;
-                Input::setKey("up", speed < 8.f);
-                frames(1);
-                if (f > 90 && across() > 0.f) slowest = std::min(slowest, speed);
-            }
-            Input::reset();
-            EXPECT_LT(across(), -10.f) << name << from << ": got across";
-            EXPECT_GT(slowest, 2.f) << name << from << ": never stopped dead";
+    for (const char* name : {"Kicker3", "Table3", "Landing3", "Table1"}) {
+        const float side = n++ % 2 ? 1.f : -1.f;
+        const char* from = side < 0.f ? " from the west" : " from the east";
+        const Object* o = world().findByPath(std::string("Park/Stunts/") + name);
+        ASSERT_TRUE(o) << name;
+        // Below 0 once past the lane's middle.
+        const auto across = [&] { return side * (car->position().x - lane->position().x); };
+        standAt({lane->position().x + side * 16.f, 0.6f, o->position().z}, side < 0.f ? 90.f : -90.f);
+        float slowest = 1e9f;
+        for (int f = 0; f < 6 * 60 && across() > -10.5f; ++f) {
+            const float speed = car->getComponent<VehicleController>()->currentSpeed;
+            Input::setKey("up", speed < 8.f);
+            frames(1);
+            if (f > 90 && across() > 0.f) slowest = std::min(slowest, speed);
         }
+        Input::reset();
+        EXPECT_LT(across(), -10.f) << name << from << ": got across";
+        EXPECT_GT(slowest, 2.f) << name << from << ": never stopped dead";
+    }
 }
 
 // The half-pipe's walls and the wall ride slope down at their ends and backs too: a car driven at

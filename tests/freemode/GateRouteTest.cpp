@@ -342,6 +342,24 @@ TEST_F(GateRouteTest, FromTheTownTheArrowLeadsOutByTheRoadNotThroughTheBuildings
         return nullptr;
     };
     int checked = 0;
+    // The first building the flat segment from `a` to `b` passes within `room` of, if any.
+    const auto crossed = [&](vec3 a, vec3 b, float room) -> const Object* {
+        for (const Object* o : buildings) {
+            const vec3 half = o->localScale() * 0.5f + vec3(room), c = o->position();
+            float t0 = 0.f, t1 = 1.f;  // the part of the segment inside the box, by slabs
+            for (const int k : {0, 2}) {
+                const float d = b[k] - a[k], lo = c[k] - half[k] - a[k], hi = c[k] + half[k] - a[k];
+                if (std::abs(d) < 1e-6f) {
+                    if (lo > 0.f || hi < 0.f) t1 = -1.f;
+                    continue;
+                }
+                t0 = std::max(t0, std::min(lo / d, hi / d));
+                t1 = std::min(t1, std::max(lo / d, hi / d));
+            }
+            if (t0 <= t1) return o;
+        }
+        return nullptr;
+    };
     const auto check = [&](vec3 at) {
         if (inside(at, 3.f)) return;
         at = onSurface(at);
@@ -352,11 +370,8 @@ TEST_F(GateRouteTest, FromTheTownTheArrowLeadsOutByTheRoadNotThroughTheBuildings
         if (between) {
             EXPECT_NE(std::find(way.begin(), way.end(), t), way.end()) << where << ": " << t->path();
         }
-        for (float s = 0.f; s <= 1.f; s += 0.005f)
-            if (const Object* b = inside(glm::mix(at, t->position(), s), 0.5f)) {
-                ADD_FAILURE() << where << " the arrow points at " << t->path() << " through " << b->name();
-                break;
-            }
+        if (const Object* b = crossed(at, t->position(), 0.5f))
+            ADD_FAILURE() << where << " the arrow points at " << t->path() << " through " << b->name();
         ++checked;
     };
     for (float x = -170.f; x <= 36.f; x += 16.f)
