@@ -467,6 +467,10 @@ struct GlRenderer::Impl {
     };
     std::map<const StaticBatch*, GpuBatch> batches;
     RenderStats stats;
+    // A batch's members in the order a view draws them (kept between frames for their storage).
+    std::vector<std::pair<float, uint32_t>> spanOrder;
+    std::vector<GLsizei> spanCounts;
+    std::vector<const void*> spanStarts;
     std::map<std::string, std::pair<GLuint, bool>> textures;  // name -> (texture, alpha only)
 
     // The mesh program in its variants (see PATHS, GLOSS, SHADOW and BATCHES in the shaders):
@@ -1147,6 +1151,14 @@ struct GlRenderer::Impl {
         setMeshState(d, v, viewProj);
         const std::string none;
         const std::string* bound = nullptr;
+        // Flat wide slabs (ground, road surfaces) go after the rest, smaller first: they hide
+        // little, and whatever stands on them, drawn first, keeps their hidden pixels unshaded.
+        const auto distance = [&](const vec3& c, const vec3& e) {
+            if (e.y < 0.2f * std::min(e.x, e.z) && std::max(e.x, e.z) > 10.f) return kFlatLast + e.x * e.z;
+            return glm::length(glm::clamp(v.position, c - e, c + e) - v.position);
+        };
+        const Frustum frustum(viewProj);
+        const auto inView = [&](const vec3& c, const vec3& e) { return !d.culled || frustum.holds(c, e); };
         // Pixels across the view per metre across at a distance (per metre, for a parallel view).
         const bool parallel = v.proj[3][3] == 1.f;
         const float pixelsPerMetre = v.proj[1][1] * v.viewport.w * 0.5f;
@@ -1197,9 +1209,30 @@ struct GlRenderer::Impl {
                 bound = &tex;
             }
             glBindVertexArray(g.vao);
-            glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
             ++stats.batchDrawCalls;
-            stats.triangles += g.count / 3;
+            if (!options.nearestFirst || b.spans.size() < 2) {
+                glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+                stats.triangles += g.count / 3;
+                return;
+            }
+            // The members this view holds, nearest first, in the one call: a batch spans a wide
+            // square, and drawn in its own order it shades what its near members then hide.
+            spanOrder.clear();
+            for (uint32_t k = 0; k < b.spans.size(); ++k) {
+                const StaticBatch::Span& sp = b.spans[k];
+                if (sp.count && inView(sp.center, sp.extents)) spanOrder.push_back({distance(sp.center, sp.extents), k});
+            }
+            std::sort(spanOrder.begin(), spanOrder.end());
+            spanCounts.clear();
+            spanStarts.clear();
+            for (const auto& [dist, k] : spanOrder) {
+                const StaticBatch::Span& sp = b.spans[k];
+                spanCounts.push_back(static_cast<GLsizei>(sp.count));
+                spanStarts.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(sp.first) * sizeof(uint32_t)));
+                stats.triangles += sp.count / 3;
+            }
+            if (!spanCounts.empty())
+                glMultiDrawElements(GL_TRIANGLES, spanCounts.data(), GL_UNSIGNED_INT, spanStarts.data(), static_cast<GLsizei>(spanCounts.size()));
         };
         // Opaque meshes and batches nearest first, so what they hide is not shaded; then the sky
         // where they left the view empty (fewer pixels to shade); then see-through meshes over
@@ -1208,14 +1241,6 @@ struct GlRenderer::Impl {
         // draws what its frustum holds.
         std::vector<std::pair<float, int>> opaque;  // distance from the eye; mesh index, or -1 - batch index
         opaque.reserve(d.meshes.size() + d.batches.size());
-        // Flat wide slabs (ground, road surfaces) go after the rest, smaller first: they hide
-        // little, and whatever stands on them, drawn first, keeps their hidden pixels unshaded.
-        const auto distance = [&](const vec3& c, const vec3& e) {
-            if (e.y < 0.2f * std::min(e.x, e.z) && std::max(e.x, e.z) > 10.f) return kFlatLast + e.x * e.z;
-            return glm::length(glm::clamp(v.position, c - e, c + e) - v.position);
-        };
-        const Frustum frustum(viewProj);
-        const auto inView = [&](const vec3& c, const vec3& e) { return !d.culled || frustum.holds(c, e); };
         for (size_t i = 0; i < d.meshes.size(); ++i) {
             const MeshDraw& m = d.meshes[i];
             if (m.color.a < 1.f) continue;

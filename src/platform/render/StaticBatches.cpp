@@ -198,6 +198,7 @@ void StaticBatches::rebuild(Group& g) {
         if (!m.texture.empty()) mapping = m.mapping == "box" ? 1 : m.mapping == "facade" ? 2 : 0;
         const vec4 surface(tile, std::clamp(m.gloss, 0.f, 1.f), static_cast<float>(mapping + (m.unlit ? 4 : 0)));
         const auto base = static_cast<uint32_t>(b->vertices.size());
+        const auto first = static_cast<uint32_t>(b->indices.size());
         const size_t n = mesh.vertices.size();
         for (size_t i = 0; i < n; ++i) {
             const vec3 p = mesh.vertices[i];
@@ -219,6 +220,7 @@ void StaticBatches::rebuild(Group& g) {
         }
         vec3 c, x;
         worldBox(m.model, mesh.bounds, c, x);
+        b->spans.push_back({first, static_cast<uint32_t>(b->indices.size()) - first, c, x});
         lo = glm::min(lo, c - x);
         hi = glm::max(hi, c + x);
     }

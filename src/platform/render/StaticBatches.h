@@ -54,6 +54,13 @@ struct StaticBatch {
     std::vector<float> casterRadius;
     vec3 center{0.f}, extents{0.f};  // world box of every member
     size_t members = 0;
+    // Each member's indices and world box, in the buffer's order, so a view can draw the ones
+    // it holds, nearest first, in the batch's one call.
+    struct Span {
+        uint32_t first = 0, count = 0;
+        vec3 center{0.f}, extents{0.f};
+    };
+    std::vector<Span> spans;
 
     /// Indices of the casters whose bounding radius is at most `maxRadius`.
     uint32_t casterIndices(float maxRadius) const;

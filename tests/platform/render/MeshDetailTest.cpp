@@ -37,7 +37,9 @@ TEST(MeshDetailTest, ACoarseBoxKeepsItsShapeAndCreasesWithinACell) {
         EXPECT_LT(coarse->indices.size(), finer * 3 / 4);
         finer = coarse->indices.size();
         // Merged corners move in by up to half a cell, so a box only a cell or two thick thins.
-        if (cells == 16) EXPECT_NEAR(volume(*coarse), volume(*box), volume(*box) * 0.15);
+        if (cells == 16) {
+            EXPECT_NEAR(volume(*coarse), volume(*box), volume(*box) * 0.15);
+        }
         EXPECT_EQ(coarse->bounds.center, box->bounds.center);
         EXPECT_EQ(coarse->bounds.extents, box->bounds.extents);
         for (size_t i = 0; i < coarse->vertices.size(); ++i) {
