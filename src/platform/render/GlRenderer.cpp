@@ -50,7 +50,7 @@ out vec3 vWorld;
 out vec3 vObj;
 out vec3 vObjNormal;
 out vec2 vUv;
-out vec4 vShadow;
+out vec3 vShadow;  // the sun's view is a parallel one: no divide
 // MESH_SURFACE: a mesh's own program reads its surface from the uniforms in the fragment stage,
 // so its triangles carry nothing constant (a software rasteriser sets up every output of each).
 #if MESH_SURFACE
@@ -95,7 +95,7 @@ void main() {
     }
     vWorld = w.xyz;
     vUv = aUv;
-    vShadow = uShadowMat * w;
+    vShadow = (uShadowMat * w).xyz;
     gl_Position = uViewProj * w;
 })";
 
@@ -105,7 +105,7 @@ in vec3 vWorld;
 in vec3 vObj;
 in vec3 vObjNormal;
 in vec2 vUv;
-in vec4 vShadow;
+in vec3 vShadow;
 #if MESH_SURFACE
 uniform vec4 uColor;
 uniform vec2 uTile;
@@ -139,7 +139,7 @@ out vec4 frag;
 
 float shadowAt(vec3 n) {
     if (uShadowOn == 0) return 1.0;
-    vec3 p = vShadow.xyz / vShadow.w;
+    vec3 p = vShadow;
     if (p.x <= uShadowRect.x || p.x >= uShadowRect.z || p.y <= uShadowRect.y || p.y >= uShadowRect.w || p.z >= 1.0) return 1.0;
     float slope = 1.0 - abs(dot(n, uLightDir));
     p.z -= 0.0008 + 0.0025 * slope;
@@ -230,16 +230,19 @@ void main() {})";
 // clouds laid on a high flat layer; it fades into the fog colour at the horizon.
 const char* kSkyVs = R"(
 layout(location = 0) in vec2 aPos;
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+// The way from the eye through a point of the far plane, not normalised: linear across the
+// view, so each corner's is interpolated and only normalised per pixel.
+out vec3 vDir;
 void main() {
-    vNdc = aPos;
+    vec4 far = uInvViewProj * vec4(aPos, 1.0, 1.0);
+    vDir = far.xyz - uCamPos * far.w;
     gl_Position = vec4(aPos, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 })";
 
 const char* kSkyFs = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vDir;
 uniform vec3 uSky;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -248,14 +251,15 @@ uniform sampler2D uClouds;
 uniform float uCloudShift;
 out vec4 frag;
 void main() {
-    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    vec3 dir = normalize(vDir);
     float h = dir.y;
     vec3 zenith = uSky * vec3(0.62, 0.74, 0.95);
     vec3 c = mix(uHorizon, zenith, pow(clamp(h, 0.0, 1.0), 0.55));
     if (h < 0.0) c = mix(uHorizon, uHorizon * 0.85, clamp(-h * 4.0, 0.0, 1.0));
     float s = max(dot(dir, -uSunDir), 0.0);
-    vec3 sun = uSunColor * (pow(s, 900.0) * 6.0 + pow(s, 60.0) * 0.35 + pow(s, 6.0) * 0.12);
+    // The three powers of s from one logarithm (what pow does for each).
+    float ls = log2(max(s, 1e-30));
+    vec3 sun = uSunColor * (exp2(ls * 900.0) * 6.0 + exp2(ls * 60.0) * 0.35 + exp2(ls * 6.0) * 0.12);
     if (h > 0.0) {
         vec2 uv = dir.xz / (h + 0.12) * 0.22 + vec2(uCloudShift, 0.0);
         float cover = texture(uClouds, uv).a * smoothstep(0.0, 0.2, h);
