@@ -355,7 +355,7 @@ constexpr float kStillMargin = 8.f;
 constexpr float kFlatLast = 1e7f;
 
 // Coarser copies of a mesh: its longest side in this many cells, finest first. A mesh is drawn
-// with the coarsest whose cell spans at most kCellPixels pixels (half that in shadow texels), and
+// with the coarsest whose cell spans at most kCellPixels pixels (texels in the shadow map), and
 // whole when even the finest's would be larger; meshes under kCoarseFrom triangles always whole.
 constexpr int kDetailCells[] = {32, 16, 8, 4};
 constexpr int kDetailLevels = 4;
@@ -876,9 +876,7 @@ struct GlRenderer::Impl {
             vec3 wc, we;
             worldBox(m.model, b, wc, we);
             if (!shadowSeen(wc, we)) continue;
-            // Half the main pass's cell: near the camera a shadow texel covers several pixels,
-            // so the player's car casts from its whole mesh.
-            const GpuBuffers& g = detail(m.mesh, 4.f * r / texel);
+            const GpuBuffers& g = detail(m.mesh, 2.f * r / texel);
             if (!g.count) continue;
             const mat4 mvp = lightViewProj * m.model;
             glUniformMatrix4fv(dMvp, 1, GL_FALSE, &mvp[0][0]);
