@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "../platform/core/CoreFixture.h"
+#include "FreeRoamKeys.h"
 #include "freemode/FreeModeGameManager.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Rigidbody.h"
@@ -27,13 +27,7 @@ class ConeSlalomTest : public ShippedScenesTest, public ::testing::WithParamInte
 protected:
     void SetUp() override {
         ShippedScenesTest::SetUp();
-        Input::reset();
-        Input::setMode("keyboard");
-        keys::TutorialDone.write(1);
-        ASSERT_TRUE(SceneManager::get().loadNow("FreeMode").ok());
-        frames(2);
-        const FreeModeGameManager* m = FreeModeGameManager::instance.get();
-        car = m ? m->target.get() : nullptr;
+        car = loadFreeRoamForKeys();
         ASSERT_TRUE(car);
         v = car->getComponent<VehicleController>();
         rb = car->getComponent<Rigidbody>();

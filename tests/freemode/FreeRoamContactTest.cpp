@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "../platform/core/CoreFixture.h"
+#include "FreeRoamKeys.h"
 #include "freemode/FreeModeGameManager.h"
 #include "freemode/GetPoints.h"
 #include "platform/core/Log.h"
@@ -28,16 +28,10 @@ class FreeRoamContactTest : public ShippedScenesTest {
 protected:
     void SetUp() override {
         ShippedScenesTest::SetUp();
-        Input::reset();
-        Input::setMode("keyboard");
-        keys::TutorialDone.write(1);
         load();
     }
     void load() {
-        ASSERT_TRUE(SceneManager::get().loadNow("FreeMode").ok());
-        frames(2);
-        const FreeModeGameManager* m = FreeModeGameManager::instance.get();
-        car = m ? m->target.get() : nullptr;
+        car = loadFreeRoamForKeys();
         ASSERT_TRUE(car);
         v = car->getComponent<VehicleController>();
         rb = car->getComponent<Rigidbody>();

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "../platform/core/CoreFixture.h"
+#include "FreeRoamKeys.h"
 #include "freemode/FollowTarget.h"
 #include "freemode/FreeModeFinish.h"
 #include "freemode/FreeModeGameManager.h"
@@ -35,13 +35,7 @@ class GateRouteDriveTest : public ShippedScenesTest, public ::testing::WithParam
 protected:
     void SetUp() override {
         ShippedScenesTest::SetUp();
-        Input::reset();
-        Input::setMode("keyboard");
-        keys::TutorialDone.write(1);
-        ASSERT_TRUE(SceneManager::get().loadNow("FreeMode").ok());
-        frames(2);
-        const FreeModeGameManager* m = FreeModeGameManager::instance.get();
-        car = m ? m->target.get() : nullptr;
+        car = loadFreeRoamForKeys();
         finish = world().findComponent<FreeModeFinish>();
         arrow = world().findByPath("Main Camera/EndPointArrow");
         ASSERT_TRUE(car && finish && arrow);
