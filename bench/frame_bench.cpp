@@ -714,22 +714,24 @@ int main(int argc, char** argv) {
     kerb::bench::Recorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
 
-    // The summary: medians of three runs of each case, so one noisy run on a shared machine does
-    // not set a ratio.
+    // The summary: five rounds of the two cases taken in turn, so a busy spell on a shared
+    // machine falls on both alike; the medians of each and of the rounds' ratios.
     std::string error;
-    auto med = [&](auto fn) {
-        std::vector<double> v;
-        for (int i = 0; i < 3; ++i) v.push_back(fn());
-        return median(v);
-    };
+    std::vector<double> drivingRuns, parkedRuns, ratios;
+    for (int i = 0; i < 5; ++i) {
+        drivingRuns.push_back(level4Cost(true, kMeasuredFrames, &error));
+        parkedRuns.push_back(level4Cost(false, kMeasuredFrames, &error));
+        if (parkedRuns.back() > 0.0) ratios.push_back(drivingRuns.back() / parkedRuns.back());
+    }
     const double simSeconds = kMeasuredFrames * kDt;
-    const double driving = med([&] { return level4Cost(true, kMeasuredFrames, &error); });
-    const double parked = med([&] { return level4Cost(false, kMeasuredFrames, &error); });
+    const double driving = median(drivingRuns);
+    const double parked = median(parkedRuns);
     std::printf("\nlevel 4, autopilot: %.2f ms CPU per simulated second (%.0f simulated s per CPU s; goal 150)\n",
                 driving / simSeconds * 1e3, simSeconds / driving);
     std::printf("level 4, car parked: %.2f ms CPU per simulated second (%.0f simulated s per CPU s)\n",
                 parked / simSeconds * 1e3, simSeconds / parked);
-    std::printf("level 4, autopilot against parked: %.2fx (goal 1.5x or less)\n", driving / parked);
+    std::printf("level 4, autopilot against parked: %.2fx, round by round %.2fx (goal 1.5x or less)\n", driving / parked,
+                ratios.empty() ? 0.0 : median(ratios));
 
     printTraffic(shortPass() ? 5 : 9, 0, &error);  // two rounds spread 0.9x-1.3x on a loaded machine
 
