@@ -23,28 +23,13 @@ struct SlalomRun {
     int period;    // steps between left and right while Up is held; 0 drives straight
 };
 
-class ConeSlalomTest : public ShippedScenesTest, public ::testing::WithParamInterface<SlalomRun> {
+class ConeSlalomTest : public FreeRoamCarTest, public ::testing::WithParamInterface<SlalomRun> {
 protected:
-    void SetUp() override {
-        ShippedScenesTest::SetUp();
-        car = loadFreeRoamForKeys();
-        ASSERT_TRUE(car);
-        v = car->getComponent<VehicleController>();
-        rb = car->getComponent<Rigidbody>();
-        ASSERT_TRUE(v && rb);
-    }
-    void TearDown() override {
-        Input::reset();
-        ShippedScenesTest::TearDown();
-    }
     static void step() { test::engine().frame(0.02f); }
     float ground() const {
         const vec3 u = rb->velocity();
         return std::sqrt(u.x * u.x + u.z * u.z);
     }
-    Object* car = nullptr;
-    VehicleController* v = nullptr;
-    Rigidbody* rb = nullptr;
 };
 
 TEST_P(ConeSlalomTest, OffTheGasItSlowsToAStopAndTheKeysStillDrive) {

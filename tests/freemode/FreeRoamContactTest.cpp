@@ -24,23 +24,8 @@ namespace {
 
 constexpr float kKmh = 1.f / 3.6f;
 
-class FreeRoamContactTest : public ShippedScenesTest {
+class FreeRoamContactTest : public FreeRoamCarTest {
 protected:
-    void SetUp() override {
-        ShippedScenesTest::SetUp();
-        load();
-    }
-    void load() {
-        car = loadFreeRoamForKeys();
-        ASSERT_TRUE(car);
-        v = car->getComponent<VehicleController>();
-        rb = car->getComponent<Rigidbody>();
-        ASSERT_TRUE(v && rb);
-    }
-    void TearDown() override {
-        Input::reset();
-        ShippedScenesTest::TearDown();
-    }
     // At rest on its wheels at `at` facing `heading` degrees, then moving forward at `kmh`.
     void place(vec3 at, float heading, float kmh) {
         car->setPosition(at);
@@ -60,9 +45,6 @@ protected:
         return t;
     }
     static void hold(const char* key, bool down) { Input::setKey(key, down); }
-    Object* car = nullptr;
-    VehicleController* v = nullptr;
-    Rigidbody* rb = nullptr;
 };
 
 // Nitro to top speed on open grass, then the keys' full lock: the car turns, it does not roll.

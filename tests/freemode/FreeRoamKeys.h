@@ -3,6 +3,8 @@
 #include "../platform/core/CoreFixture.h"
 #include "freemode/FreeModeGameManager.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicles/VehicleController.h"
 #include "state/Keys.h"
 
 namespace kerb::test {
@@ -18,5 +20,30 @@ inline Object* loadFreeRoamForKeys() {
     const FreeModeGameManager* m = FreeModeGameManager::instance.get();
     return m ? m->target.get() : nullptr;
 }
+
+/// Free roam loaded for the keys before each case, with the player's car, its controller and
+/// its body at hand; the keys let go after.
+class FreeRoamCarTest : public ShippedScenesTest {
+protected:
+    void SetUp() override {
+        ShippedScenesTest::SetUp();
+        load();
+    }
+    /// Loads free roam again (a fresh car).
+    void load() {
+        car = loadFreeRoamForKeys();
+        ASSERT_TRUE(car);
+        v = car->getComponent<VehicleController>();
+        rb = car->getComponent<Rigidbody>();
+        ASSERT_TRUE(v && rb);
+    }
+    void TearDown() override {
+        Input::reset();
+        ShippedScenesTest::TearDown();
+    }
+    Object* car = nullptr;
+    VehicleController* v = nullptr;
+    Rigidbody* rb = nullptr;
+};
 
 }  // namespace kerb::test
