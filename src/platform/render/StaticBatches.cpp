@@ -25,7 +25,9 @@ uint32_t nextOwner() {
 
 uint32_t StaticBatch::casterIndices(float maxRadius) const {
     const auto it = std::upper_bound(casterRadius.begin(), casterRadius.end(), maxRadius);
-    return it == casterRadius.begin() ? 0u : casterEnd[static_cast<size_t>(it - casterRadius.begin()) - 1];
+    if (it == casterRadius.begin()) return 0u;
+    const Span& last = spans[static_cast<size_t>(it - casterRadius.begin()) - 1];
+    return last.first + last.count;
 }
 
 StaticBatches::StaticBatches() : id_(nextOwner()) {}
@@ -214,10 +216,7 @@ void StaticBatches::rebuild(Group& g) {
             if (mirrored) b->indices.insert(b->indices.end(), {base + a, base + c, base + bb});
             else b->indices.insert(b->indices.end(), {base + a, base + bb, base + c});
         }
-        if (e.casts) {
-            b->casterEnd.push_back(static_cast<uint32_t>(b->indices.size()));
-            b->casterRadius.push_back(e.radius);
-        }
+        if (e.casts) b->casterRadius.push_back(e.radius);
         vec3 c, x;
         worldBox(m.model, mesh.bounds, c, x);
         b->spans.push_back({first, static_cast<uint32_t>(b->indices.size()) - first, c, x});

@@ -47,10 +47,9 @@ struct StaticBatch {
     std::string texture;
     std::vector<BatchVertex> vertices;
     std::vector<uint32_t> indices;
-    // Members that cast shadows come first, smallest first: casterEnd[i] is the end of the
-    // (i+1)th caster's indices and casterRadius[i] its bounding radius, so the shadow pass can
-    // leave out the ones too large to cast without a list of members.
-    std::vector<uint32_t> casterEnd;
+    // Members that cast shadows come first, smallest first: casterRadius[i] is the bounding
+    // radius of the (i+1)th (whose indices spans[i] holds), so the shadow pass can leave out
+    // the ones too large to cast with one prefix of the indices.
     std::vector<float> casterRadius;
     vec3 center{0.f}, extents{0.f};  // world box of every member
     size_t members = 0;
